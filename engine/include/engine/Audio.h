@@ -1,0 +1,79 @@
+#pragma once
+// Audio: one looping background track and fire-and-forget effects.
+//
+// AudioBackend is what a front end implements (SDL_mixer on the desktop, nothing headless).
+// SimpleAudio is the engine's facade over the installed backend that the game talks to; its
+// operations are virtual so that a game can put its own rules in front of them.
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual void preloadMusic(const std::string& file) = 0;
+    virtual void playMusic(const std::string& file, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    virtual void setMusicVolume(float volume) = 0;
+    virtual float musicVolume() const = 0;
+    virtual bool isMusicPlaying() const = 0;
+    virtual void preloadEffect(const std::string& file) = 0;
+    // Returns a handle for the playing effect (0 when nothing plays).
+    virtual unsigned playEffect(const std::string& file, bool loop, float pitch, float pan,
+                                float gain) = 0;
+    virtual void stopEffect(unsigned handle) = 0;
+    virtual void stopAllEffects() = 0;
+};
+
+// Plays nothing but keeps the state a caller can read back (volume, current track).
+class NullAudioBackend : public AudioBackend {
+public:
+    void preloadMusic(const std::string&) override {}
+    void playMusic(const std::string& file, bool loop) override;
+    void stopMusic() override;
+    void pauseMusic() override { paused_ = true; }
+    void resumeMusic() override { paused_ = false; }
+    void setMusicVolume(float volume) override;
+    float musicVolume() const override { return volume_; }
+    bool isMusicPlaying() const override { return !track_.empty() && !paused_; }
+    void preloadEffect(const std::string&) override {}
+    unsigned playEffect(const std::string&, bool, float, float, float) override;
+    void stopEffect(unsigned) override {}
+    void stopAllEffects() override {}
+
+    const std::string& currentTrack() const { return track_; }
+    bool looping() const { return loop_; }
+
+private:
+    std::string track_;
+    bool loop_ = false;
+    bool paused_ = false;
+    float volume_ = 1.0f;
+    unsigned nextHandle_ = 1;
+};
+
+class SimpleAudio {
+public:
+    // The engine's own audio facade; always talks to Services::instance().audio().
+    static SimpleAudio* getInstance();
+
+    virtual ~SimpleAudio() = default;
+    virtual void preloadBackgroundMusic(const char* file);
+    virtual void playBackgroundMusic(const char* file, bool loop);
+    virtual void stopBackgroundMusic();
+    virtual void pauseBackgroundMusic();
+    virtual void resumeBackgroundMusic();
+    virtual bool isBackgroundMusicPlaying();
+    virtual float getBackgroundMusicVolume();
+    virtual void setBackgroundMusicVolume(float volume);
+    virtual void preloadEffect(const char* file);
+    virtual unsigned playEffect(const char* file, bool loop, float pitch, float pan, float gain);
+    virtual void stopEffect(unsigned handle);
+    virtual void stopAllEffects();
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+// Drawing: visiting the running scene produces an ordered list of draw commands that a render
+// backend (the desktop window, the headless offscreen renderer) turns into pixels. Nothing here
+// needs a GPU.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Types.h"
+
+namespace engine {
+
+struct DrawCommand {
+    enum class Kind { Quad, Text, Rect };
+    Kind kind = Kind::Rect;
+    // Maps the unit content rectangle (0, 0)-(width, height) of the node to world space.
+    Transform transform;
+    Size size;            // the node's content size
+    Color4 color;         // tint and final opacity (a)
+    std::string texture;  // full path of the texture, for quads and bitmap text
+    Rect textureRect;     // pixels in the texture, for quads
+    bool rotated = false; // the frame is stored turned 90 degrees in its sheet
+    std::string text;     // for text
+    std::string font;     // font file or system font name, for text
+    float fontSize = 0.0f;
+};
+
+class DrawList {
+public:
+    void add(DrawCommand command) { commands_.push_back(std::move(command)); }
+    const std::vector<DrawCommand>& commands() const { return commands_; }
+    void clear() { commands_.clear(); }
+    std::size_t size() const { return commands_.size(); }
+
+private:
+    std::vector<DrawCommand> commands_;
+};
+
+// Implemented by front ends; the stage hands it every frame's list.
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual void render(const DrawList& list) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// The scheduler: per-frame steps and timers, for nodes and for targets outside any scene.
+//
+// One tick runs, in this fixed order:
+//   1. the running actions (see ActionManager), then
+//   2. the per-frame steps, in the order in which they were registered, then
+//   3. the timers, in the order in which they were registered.
+// Entries added during a tick first run in the next tick; entries removed during a tick never
+// run again, not even later in the same tick. A paused entry keeps its place in the order.
+// The target of a callback is retained while the callback runs, so a handler may remove its
+// own node.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Ref;
+
+class Scheduler {
+public:
+    using Callback = std::function<void(float)>;
+    static constexpr unsigned repeatForever = 0xFFFFFFFEu;
+
+    // A per-frame step for `target`; registering a target that already has one does nothing.
+    void scheduleUpdate(Ref* target, Callback step, bool paused);
+    void unscheduleUpdate(Ref* target);
+    bool hasUpdate(const Ref* target) const;
+
+    // A timer: fires after `delay`, then every `interval` seconds (0: every tick), `repeat` + 1
+    // times in all. A timer fires at most once per tick; after a long frame it fires once and
+    // keeps its phase (no catching up). Scheduling an existing key again replaces its interval,
+    // repeat and delay and keeps its place.
+    void schedule(Ref* target, const std::string& key, Callback callback, float interval,
+                  unsigned repeat, float delay, bool paused);
+    void unschedule(Ref* target, const std::string& key);
+    bool isScheduled(const Ref* target, const std::string& key) const;
+
+    void unscheduleAllForTarget(Ref* target);
+    void pauseTarget(Ref* target);
+    void resumeTarget(Ref* target);
+    bool isTargetPaused(const Ref* target) const;
+
+    void tick(float dt);
+    // Drops every entry (used when the engine is reset).
+    void clear();
+
+    // Called first in every tick; the action manager hooks in here.
+    void setPreTickHook(std::function<void(float)> hook) { preTick_ = std::move(hook); }
+
+private:
+    struct Entry {
+        Ref* target = nullptr;
+        std::string key;  // empty for per-frame steps
+        Callback callback;
+        float interval = 0.0f;
+        unsigned repeat = 0;
+        float delay = 0.0f;
+        float elapsed = 0.0f;
+        unsigned timesFired = 0;
+        bool delayDone = false;
+        bool paused = false;
+        bool removed = false;
+        uint64_t addedInTick = 0;
+    };
+    using EntryPtr = std::shared_ptr<Entry>;
+
+    void runList(std::vector<EntryPtr>& list, float dt, bool timers);
+    void compact(std::vector<EntryPtr>& list);
+
+    std::vector<EntryPtr> updates_;
+    std::vector<EntryPtr> timers_;
+    std::function<void(float)> preTick_;
+    uint64_t tickCount_ = 0;
+    int ticking_ = 0;
+};
+
+}  // namespace engine

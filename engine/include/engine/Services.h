@@ -1,0 +1,148 @@
+#pragma once
+// The injectable services of the engine: wall clock, random source, log, audio backend, host
+// bridge and settings store. Front ends install real ones; tests install fakes; everything
+// defaults to something that works headless.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+// ---- clock --------------------------------------------------------------------------------
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Wall-clock time since 1970 in microseconds.
+    virtual int64_t nowMicros() = 0;
+    // Day of the year in local time, 0 = 1 January.
+    virtual int localDayOfYear() = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    int64_t nowMicros() override;
+    int localDayOfYear() override;
+};
+
+// ---- random -------------------------------------------------------------------------------
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    // Uniform in [0, 1]; 1 itself can come out.
+    virtual float uniform() = 0;
+    virtual void seed(uint64_t seed) = 0;
+};
+
+// A seedable generator (64-bit state). uniform() draws 24 bits and divides by 2^24 - 1, so both
+// ends are reachable.
+class SeededRandom : public RandomSource {
+public:
+    explicit SeededRandom(uint64_t seed = 1) { SeededRandom::seed(seed); }
+    float uniform() override;
+    void seed(uint64_t seed) override;
+
+private:
+    uint64_t state_ = 0;
+};
+
+// The C library's 48-bit linear congruential generator, written out so that it is
+// deterministic and shares no state with anything else in the process.
+class Rand48 {
+public:
+    void seed(long seed);
+    // Non-negative, 31 bits, as lrand48.
+    long next();
+    // [0, 1), as drand48.
+    double nextDouble();
+
+private:
+    uint64_t state_ = 0x1234ABCD330Eull;
+};
+
+// ---- log ----------------------------------------------------------------------------------
+enum class LogLevel { Debug, Info, Warning, Error };
+
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void write(LogLevel level, const std::string& tag, const std::string& message) = 0;
+};
+
+class StderrLogSink : public LogSink {
+public:
+    void write(LogLevel level, const std::string& tag, const std::string& message) override;
+};
+
+// printf-style logging through the installed sink.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logWith(LogLevel level, const char* tag, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// ---- host bridge --------------------------------------------------------------------------
+// Calls into the app that hosts the game (the Android activity, the desktop front end).
+class HostBridge {
+public:
+    virtual ~HostBridge() = default;
+    // Calls a static void method; returns false (and has no effect) when the host lacks it.
+    virtual bool callStaticVoidMethod(const std::string& className, const std::string& method,
+                                      const std::string& signature) = 0;
+};
+
+// Has no host: every call is without effect.
+class NullHostBridge : public HostBridge {
+public:
+    bool callStaticVoidMethod(const std::string&, const std::string&,
+                              const std::string&) override {
+        return false;
+    }
+};
+
+class AudioBackend;
+class SettingsStore;
+
+// ---- registry -----------------------------------------------------------------------------
+class Services {
+public:
+    static Services& instance();
+
+    Clock& clock() { return *clock_; }
+    void setClock(std::unique_ptr<Clock> clock);
+    RandomSource& random() { return *random_; }
+    void setRandom(std::unique_ptr<RandomSource> random);
+    Rand48& rand48() { return rand48_; }
+    LogSink& logSink() { return *logSink_; }
+    void setLogSink(std::unique_ptr<LogSink> sink);
+    HostBridge& host() { return *host_; }
+    void setHost(std::unique_ptr<HostBridge> host);
+    AudioBackend& audio();
+    void setAudio(std::unique_ptr<AudioBackend> audio);
+
+    // Where the settings store lives; changing it closes the open store (flushing it).
+    void setDataDirectory(const std::string& dir);
+    const std::string& dataDirectory() const { return dataDir_; }
+    // Opened on first use, in the data directory.
+    SettingsStore& settings();
+
+    // Back to the defaults: system clock, seeded random, stderr log, no host, null audio.
+    void reset();
+
+private:
+    Services();
+    ~Services();
+
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<RandomSource> random_;
+    Rand48 rand48_;
+    std::unique_ptr<LogSink> logSink_;
+    std::unique_ptr<HostBridge> host_;
+    std::unique_ptr<AudioBackend> audio_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::string dataDir_;
+};
+
+// The default per-user data directory ($XDG_DATA_HOME/runa or ~/.local/share/runa).
+std::string defaultDataDirectory();
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#pragma once
+// The shared test fixture: a headless engine with a fixed frame time, a scripted or seeded
+// random source, a fake clock, a temporary data directory and recording audio, host and log
+// backends. Every test executable links it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Events.h"
+#include "engine/Services.h"
+#include "engine/Types.h"
+
+namespace testkit {
+
+// Wall time that only moves when a test moves it. Starts at 2026-03-10 12:00:00 UTC.
+class FakeClock : public engine::Clock {
+public:
+    int64_t nowMicros() override { return micros_; }
+    int localDayOfYear() override;
+
+    void setMicros(int64_t micros) { micros_ = micros; }
+    void advanceSeconds(double seconds) { micros_ += static_cast<int64_t>(seconds * 1e6); }
+    // Sets the date (local = UTC here) keeping nothing of the old time of day: 12:00:00.
+    void setDate(int year, int month, int day);
+    // Overrides the reported day of the year (-1: derive it from the time).
+    void setDayOfYear(int day) { dayOverride_ = day; }
+
+private:
+    int64_t micros_ = 1773144000LL * 1000000LL;
+    int dayOverride_ = -1;
+};
+
+// Hands out scripted values first, then falls back to a seeded generator.
+class ScriptedRandom : public engine::RandomSource {
+public:
+    float uniform() override;
+    void seed(uint64_t seed) override { fallback_.seed(seed); }
+    void script(std::initializer_list<float> values) { queued_.insert(queued_.end(), values); }
+    std::size_t pending() const { return queued_.size(); }
+    std::size_t drawn() const { return drawn_; }
+
+private:
+    std::deque<float> queued_;
+    engine::SeededRandom fallback_{12345};
+    std::size_t drawn_ = 0;
+};
+
+struct AudioEvent {
+    enum class Kind { PreloadMusic, PlayMusic, StopMusic, PauseMusic, ResumeMusic, Volume,
+                      PreloadEffect, PlayEffect, StopEffect };
+    Kind kind;
+    std::string file;
+    bool loop = false;
+    float value = 0.0f;  // volume for Volume, gain for PlayEffect
+    float pitch = 0.0f;
+    float pan = 0.0f;
+};
+
+class RecordingAudio : public engine::NullAudioBackend {
+public:
+    void preloadMusic(const std::string& file) override;
+    void playMusic(const std::string& file, bool loop) override;
+    void stopMusic() override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    void setMusicVolume(float volume) override;
+    void preloadEffect(const std::string& file) override;
+    unsigned playEffect(const std::string& file, bool loop, float pitch, float pan,
+                        float gain) override;
+
+    std::vector<AudioEvent> events;
+    // Files of every effect played, in order.
+    std::vector<std::string> effectsPlayed() const;
+    std::vector<std::string> preloaded() const;
+};
+
+struct HostCall {
+    std::string className, method, signature;
+};
+
+class RecordingHost : public engine::HostBridge {
+public:
+    bool callStaticVoidMethod(const std::string& className, const std::string& method,
+                              const std::string& signature) override;
+    std::vector<HostCall> calls;
+};
+
+struct LogLine {
+    engine::LogLevel level;
+    std::string tag, message;
+};
+
+class CapturingLog : public engine::LogSink {
+public:
+    void write(engine::LogLevel level, const std::string& tag,
+               const std::string& message) override;
+    std::vector<LogLine> lines;
+    // Lines whose message contains `needle`.
+    std::size_t count(const std::string& needle) const;
+};
+
+// The fixture. Members point at the installed fakes; they stay valid for the test.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Frames of the fixed frame time (1/60 s) or of `dt` seconds.
+    void step(int frames = 1);
+    void stepSeconds(double seconds);
+    void stepDt(float dt, int frames = 1);
+
+    // Touch-space input (y down), delivered at the start of the next frame; each of these
+    // steps one frame so the handlers have run when they return.
+    void touchBegin(engine::Vec2 p, int id = 0);
+    void touchMove(engine::Vec2 p, int id = 0);
+    void touchEnd(engine::Vec2 p, int id = 0);
+    void tap(engine::Vec2 p, int id = 0);
+    // The same with a node-tree (y up) position.
+    void tapWorld(engine::Vec2 p, int id = 0);
+    void key(int code);
+
+    // The settings store re-read from its file, as a new process would see it.
+    void reopenStore();
+
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    FakeClock* clock = nullptr;
+    ScriptedRandom* random = nullptr;
+    RecordingAudio* audio = nullptr;
+    RecordingHost* host = nullptr;
+    CapturingLog* logs = nullptr;
+    std::string dataDir;
+    std::string sourceDir = RUNA_SOURCE_DIR;
+};
+
+}  // namespace testkit
