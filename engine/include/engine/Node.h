@@ -189,6 +189,8 @@ private:
     std::string name_;
     int localZOrder_ = 0;
     bool running_ = false;
+    // Paused until the node enters the running scene.
+    bool paused_ = true;
 };
 
 // The root of what is on screen. Its content size is the visible size.
@@ -216,6 +218,7 @@ public:
     static ColorLayer* create(const Color4& color, float width, float height);
     bool init() override;
     bool initWithColor(const Color4& color, float width, float height);
+    bool init(const Color4& color, float width, float height);
     void draw(DrawList& list, const Transform& transform, float opacity) override;
 
     ColorLayer() = default;

@@ -1,0 +1,215 @@
+#include "engine/Scheduler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Ref.h"
+
+namespace engine {
+
+namespace {
+
+// Keeps the target alive while its callback runs, so a handler may release its own node.
+class TargetGuard {
+public:
+    explicit TargetGuard(Ref* target) : target_(target) {
+        if (target_ != nullptr) {
+            target_->retain();
+        }
+    }
+    ~TargetGuard() {
+        if (target_ != nullptr) {
+            target_->release();
+        }
+    }
+    TargetGuard(const TargetGuard&) = delete;
+    TargetGuard& operator=(const TargetGuard&) = delete;
+
+private:
+    Ref* target_;
+};
+
+}  // namespace
+
+void Scheduler::scheduleUpdate(Ref* target, Callback step, bool paused) {
+    if (hasUpdate(target)) {
+        return;
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->target = target;
+    entry->callback = std::move(step);
+    entry->paused = paused;
+    entry->addedInTick = tickCount_;
+    updates_.push_back(std::move(entry));
+}
+
+void Scheduler::unscheduleUpdate(Ref* target) {
+    for (auto& e : updates_) {
+        if (e->target == target && !e->removed) {
+            e->removed = true;
+        }
+    }
+    compact(updates_);
+}
+
+bool Scheduler::hasUpdate(const Ref* target) const {
+    return std::any_of(updates_.begin(), updates_.end(),
+                       [&](const EntryPtr& e) { return e->target == target && !e->removed; });
+}
+
+void Scheduler::schedule(Ref* target, const std::string& key, Callback callback, float interval,
+                         unsigned repeat, float delay, bool paused) {
+    for (auto& e : timers_) {
+        if (e->target == target && e->key == key && !e->removed) {
+            e->callback = std::move(callback);
+            e->interval = std::max(0.0f, interval);
+            e->repeat = repeat;
+            e->delay = std::max(0.0f, delay);
+            return;
+        }
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->target = target;
+    entry->key = key;
+    entry->callback = std::move(callback);
+    entry->interval = std::max(0.0f, interval);
+    entry->repeat = repeat;
+    entry->delay = std::max(0.0f, delay);
+    entry->delayDone = entry->delay <= 0.0f;
+    entry->paused = paused;
+    entry->addedInTick = tickCount_;
+    timers_.push_back(std::move(entry));
+}
+
+void Scheduler::unschedule(Ref* target, const std::string& key) {
+    for (auto& e : timers_) {
+        if (e->target == target && e->key == key) {
+            e->removed = true;
+        }
+    }
+    compact(timers_);
+}
+
+bool Scheduler::isScheduled(const Ref* target, const std::string& key) const {
+    return std::any_of(timers_.begin(), timers_.end(), [&](const EntryPtr& e) {
+        return e->target == target && e->key == key && !e->removed;
+    });
+}
+
+void Scheduler::unscheduleAllForTarget(Ref* target) {
+    for (auto* list : {&updates_, &timers_}) {
+        for (auto& e : *list) {
+            if (e->target == target) {
+                e->removed = true;
+            }
+        }
+        compact(*list);
+    }
+}
+
+void Scheduler::pauseTarget(Ref* target) {
+    for (auto* list : {&updates_, &timers_}) {
+        for (auto& e : *list) {
+            if (e->target == target) {
+                e->paused = true;
+            }
+        }
+    }
+}
+
+void Scheduler::resumeTarget(Ref* target) {
+    for (auto* list : {&updates_, &timers_}) {
+        for (auto& e : *list) {
+            if (e->target == target) {
+                e->paused = false;
+            }
+        }
+    }
+}
+
+bool Scheduler::isTargetPaused(const Ref* target) const {
+    for (const auto* list : {&updates_, &timers_}) {
+        for (const auto& e : *list) {
+            if (e->target == target && !e->removed) {
+                return e->paused;
+            }
+        }
+    }
+    return false;
+}
+
+void Scheduler::compact(std::vector<EntryPtr>& list) {
+    // While a tick walks the lists, removed entries stay (flagged) and go at its end.
+    if (ticking_ > 0) {
+        return;
+    }
+    list.erase(std::remove_if(list.begin(), list.end(), [](const EntryPtr& e) { return e->removed; }),
+               list.end());
+}
+
+void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
+    // Entries appended during this walk were added in this tick and wait for the next one.
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+        EntryPtr e = list[i];
+        if (e->removed || e->paused || e->addedInTick == tickCount_) {
+            continue;
+        }
+        if (!timers) {
+            TargetGuard guard(e->target);
+            Callback callback = e->callback;
+            callback(dt);
+            continue;
+        }
+        e->elapsed += dt;
+        if (!e->delayDone) {
+            if (e->elapsed < e->delay) {
+                continue;
+            }
+            e->delayDone = true;
+        } else if (e->elapsed < e->interval) {
+            continue;
+        }
+        // Fire once; a long frame keeps the timer's phase but does not fire it twice.
+        const float fired = e->elapsed;
+        e->elapsed = e->interval > 0.0f ? std::fmod(e->elapsed, e->interval) : 0.0f;
+        if (e->delay > 0.0f && e->timesFired == 0) {
+            e->elapsed = 0.0f;
+        }
+        ++e->timesFired;
+        const bool last = e->repeat != repeatForever && e->timesFired > e->repeat;
+        if (last) {
+            e->removed = true;
+        }
+        TargetGuard guard(e->target);
+        Callback callback = e->callback;
+        callback(fired);
+    }
+}
+
+void Scheduler::tick(float dt) {
+    ++tickCount_;
+    ++ticking_;
+    if (preTick_) {
+        preTick_(dt);
+    }
+    runList(updates_, dt, false);
+    runList(timers_, dt, true);
+    --ticking_;
+    compact(updates_);
+    compact(timers_);
+}
+
+void Scheduler::clear() {
+    for (auto* list : {&updates_, &timers_}) {
+        for (auto& e : *list) {
+            e->removed = true;
+        }
+    }
+    std::vector<EntryPtr> oldUpdates;
+    std::vector<EntryPtr> oldTimers;
+    std::swap(oldUpdates, updates_);
+    std::swap(oldTimers, timers_);
+}
+
+}  // namespace engine

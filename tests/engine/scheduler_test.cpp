@@ -1,0 +1,192 @@
+// Per-frame steps and timers: order, pausing, repeat counts, and changes made while ticking.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Node.h"
+#include "engine/Stage.h"
+#include "testkit.h"
+
+using engine::Node;
+using engine::Scene;
+using engine::Stage;
+
+namespace {
+
+std::vector<std::string>* gOrder = nullptr;
+
+class Stepper : public Node {
+public:
+    static Stepper* create(const std::string& name) {
+        Stepper* s = engine::createAutoreleased<Stepper>();
+        s->setName(name);
+        return s;
+    }
+    void update(float) override { gOrder->push_back(getName()); }
+};
+
+// A target outside any scene, as the hearts' timer is.
+class Plain : public engine::Ref {
+public:
+    Plain() = default;
+    ~Plain() override = default;
+};
+
+class SchedulerTest : public testkit::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        gOrder = &order;
+        scene = Scene::create();
+        Stage::instance().runWithScene(scene);
+        step();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        gOrder = nullptr;
+    }
+    Stepper* add(const std::string& name) {
+        Stepper* s = Stepper::create(name);
+        scene->addChild(s);
+        return s;
+    }
+    std::string frame() {
+        order.clear();
+        step();
+        std::string out;
+        for (const auto& s : order) {
+            out += s;
+        }
+        return out;
+    }
+    Scene* scene = nullptr;
+    std::vector<std::string> order;
+};
+
+TEST_F(SchedulerTest, StepsRunInRegistrationOrderAndKeepTheirPlaceWhenPaused) {
+    Stepper* map = add("m");
+    Stepper* hero = add("h");
+    Stepper* control = add("c");
+    // Registered in a different order than added to the tree: registration decides.
+    hero->scheduleUpdate();
+    map->scheduleUpdate();
+    control->scheduleUpdate();
+    EXPECT_EQ(frame(), "hmc");
+
+    map->pause();
+    EXPECT_EQ(frame(), "hc");
+    map->resume();
+    EXPECT_EQ(frame(), "hmc") << "a resumed step keeps its place";
+
+    hero->unscheduleUpdate();
+    hero->scheduleUpdate();
+    EXPECT_EQ(frame(), "mch") << "a step registered again goes to the end";
+}
+
+TEST_F(SchedulerTest, StepsAddedOrRemovedDuringATickTakeEffectPredictably) {
+    Stepper* a = add("a");
+    Stepper* b = add("b");
+    Stepper* late = add("l");
+    struct Hook : Node {
+        std::function<void()> fn;
+        void update(float) override { fn(); }
+    };
+    Hook* hook = engine::createAutoreleased<Hook>();
+    scene->addChild(hook);
+    hook->fn = [&] {
+        b->unscheduleUpdate();
+        late->scheduleUpdate();
+    };
+    a->scheduleUpdate();
+    hook->scheduleUpdate();
+    b->scheduleUpdate();
+    EXPECT_EQ(frame(), "a") << "b was removed before its turn; late waits for the next tick";
+    hook->fn = [] {};
+    EXPECT_EQ(frame(), "al");
+}
+
+struct TimerCase {
+    const char* what;
+    float interval;
+    unsigned repeat;
+    float delay;
+    float dt;
+    int frames;
+    int expectedFires;
+};
+
+class TimerTest : public testkit::EngineTest, public ::testing::WithParamInterface<TimerCase> {};
+
+TEST_P(TimerTest, FiresAsScheduled) {
+    const TimerCase& c = GetParam();
+    Scene* scene = Scene::create();
+    Stage::instance().runWithScene(scene);
+    step();
+    Node* n = Node::create();
+    scene->addChild(n);
+    int fires = 0;
+    n->schedule([&](float) { ++fires; }, "t", c.interval, c.repeat, c.delay);
+    stepDt(c.dt, c.frames);
+    EXPECT_EQ(fires, c.expectedFires) << c.what;
+    if (c.repeat != Node::repeatForever && fires == static_cast<int>(c.repeat) + 1) {
+        EXPECT_FALSE(n->isScheduled("t")) << c.what << ": a finished timer is gone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timers, TimerTest,
+    ::testing::Values(
+        TimerCase{"every frame", 0.0f, Node::repeatForever, 0.0f, 0.1f, 5, 5},
+        TimerCase{"every second at 10 fps", 1.0f, Node::repeatForever, 0.0f, 0.1f, 35, 3},
+        TimerCase{"repeat 2 means three fires", 0.5f, 2, 0.0f, 0.25f, 40, 3},
+        TimerCase{"one shot after a delay", 0.0f, 0, 1.5f, 0.5f, 10, 1},
+        TimerCase{"one shot not yet due", 0.0f, 0, 1.5f, 0.5f, 2, 0},
+        TimerCase{"delay then interval", 1.0f, Node::repeatForever, 2.0f, 0.5f, 8, 3},
+        TimerCase{"a long frame fires once, no catching up", 0.1f, Node::repeatForever, 0.0f,
+                  5.0f, 1, 1},
+        TimerCase{"long frames fire once each", 1.0f, Node::repeatForever, 0.0f, 10.0f, 3, 3}));
+
+TEST_F(SchedulerTest, GlobalTargetTimerRunsAcrossSceneChanges) {
+    Plain* target = new Plain();
+    int fires = 0;
+    Stage::instance().scheduler().schedule(
+        target, "global", [&](float) { ++fires; }, 1.0f, engine::Scheduler::repeatForever, 0.0f,
+        false);
+    stepDt(0.5f, 4);
+    EXPECT_EQ(fires, 2);
+    Stage::instance().replaceScene(Scene::create());
+    stepDt(0.5f, 4);
+    EXPECT_EQ(fires, 4);
+
+    // A stopped frame loop freezes it.
+    Stage::instance().stopAnimation();
+    Stage::instance().mainLoop(1.0f);
+    EXPECT_EQ(fires, 4);
+    Stage::instance().startAnimation();
+    Stage::instance().mainLoop(1.0f);
+    EXPECT_EQ(fires, 5);
+
+    Stage::instance().scheduler().unscheduleAllForTarget(target);
+    target->release();
+}
+
+TEST_F(SchedulerTest, ATimerMayUnscheduleItselfAndScheduleAnother) {
+    Node* n = Node::create();
+    scene->addChild(n);
+    int first = 0;
+    int second = 0;
+    n->schedule(
+        [&](float) {
+            ++first;
+            n->unschedule("first");
+            n->schedule([&](float) { ++second; }, "second", 0.0f);
+        },
+        "first", 0.0f);
+    step(3);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "testkit.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "GameData.h"
+#include "engine/FileSystem.h"
+#include "engine/Ref.h"
+#include "engine/Settings.h"
+#include "engine/Stage.h"
+
+namespace testkit {
+
+namespace fs = std::filesystem;
+
+int FakeClock::localDayOfYear() {
+    if (dayOverride_ >= 0) {
+        return dayOverride_;
+    }
+    const time_t seconds = static_cast<time_t>(micros_ / 1000000);
+    tm parts{};
+    gmtime_r(&seconds, &parts);
+    return parts.tm_yday;
+}
+
+void FakeClock::setDate(int year, int month, int day) {
+    tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = 12;
+    micros_ = static_cast<int64_t>(timegm(&parts)) * 1000000LL;
+    dayOverride_ = -1;
+}
+
+float ScriptedRandom::uniform() {
+    ++drawn_;
+    if (!queued_.empty()) {
+        const float v = queued_.front();
+        queued_.pop_front();
+        return v;
+    }
+    return fallback_.uniform();
+}
+
+void RecordingAudio::preloadMusic(const std::string& file) {
+    events.push_back({AudioEvent::Kind::PreloadMusic, file});
+}
+void RecordingAudio::playMusic(const std::string& file, bool loop) {
+    NullAudioBackend::playMusic(file, loop);
+    events.push_back({AudioEvent::Kind::PlayMusic, file, loop});
+}
+void RecordingAudio::stopMusic() {
+    NullAudioBackend::stopMusic();
+    events.push_back({AudioEvent::Kind::StopMusic, ""});
+}
+void RecordingAudio::pauseMusic() {
+    NullAudioBackend::pauseMusic();
+    events.push_back({AudioEvent::Kind::PauseMusic, ""});
+}
+void RecordingAudio::resumeMusic() {
+    NullAudioBackend::resumeMusic();
+    events.push_back({AudioEvent::Kind::ResumeMusic, ""});
+}
+void RecordingAudio::setMusicVolume(float volume) {
+    NullAudioBackend::setMusicVolume(volume);
+    events.push_back({AudioEvent::Kind::Volume, currentTrack(), false, volume});
+}
+void RecordingAudio::preloadEffect(const std::string& file) {
+    events.push_back({AudioEvent::Kind::PreloadEffect, file});
+}
+unsigned RecordingAudio::playEffect(const std::string& file, bool loop, float pitch, float pan,
+                                    float gain) {
+    events.push_back({AudioEvent::Kind::PlayEffect, file, loop, gain, pitch, pan});
+    return NullAudioBackend::playEffect(file, loop, pitch, pan, gain);
+}
+
+std::vector<std::string> RecordingAudio::effectsPlayed() const {
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+        if (e.kind == AudioEvent::Kind::PlayEffect) {
+            out.push_back(e.file);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> RecordingAudio::preloaded() const {
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+        if (e.kind == AudioEvent::Kind::PreloadEffect || e.kind == AudioEvent::Kind::PreloadMusic) {
+            out.push_back(e.file);
+        }
+    }
+    return out;
+}
+
+bool RecordingHost::callStaticVoidMethod(const std::string& className, const std::string& method,
+                                         const std::string& signature) {
+    calls.push_back({className, method, signature});
+    return true;
+}
+
+void CapturingLog::write(engine::LogLevel level, const std::string& tag,
+                         const std::string& message) {
+    lines.push_back({level, tag, message});
+}
+
+std::size_t CapturingLog::count(const std::string& needle) const {
+    std::size_t n = 0;
+    for (const auto& l : lines) {
+        if (l.message.find(needle) != std::string::npos) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+namespace {
+
+std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/runa-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "cannot create a temporary folder";
+        return "/tmp";
+    }
+    return pattern;
+}
+
+// Everything global goes back to how a new process finds it.
+void resetEverything() {
+    engine::Stage::instance().reset();
+    resetGameProcessState();
+    engine::Stage::instance().reset();
+    engine::FileSystem::instance().clearSearchPaths();
+    engine::Services::instance().reset();
+    engine::AutoreleasePool::instance().drain();
+}
+
+}  // namespace
+
+void EngineTest::SetUp() {
+    resetEverything();
+    dataDir = makeTempDir();
+    auto& services = engine::Services::instance();
+    auto clockPtr = std::make_unique<FakeClock>();
+    clock = clockPtr.get();
+    services.setClock(std::move(clockPtr));
+    auto randomPtr = std::make_unique<ScriptedRandom>();
+    random = randomPtr.get();
+    services.setRandom(std::move(randomPtr));
+    auto audioPtr = std::make_unique<RecordingAudio>();
+    audio = audioPtr.get();
+    services.setAudio(std::move(audioPtr));
+    auto hostPtr = std::make_unique<RecordingHost>();
+    host = hostPtr.get();
+    services.setHost(std::move(hostPtr));
+    auto logPtr = std::make_unique<CapturingLog>();
+    logs = logPtr.get();
+    services.setLogSink(std::move(logPtr));
+    services.setDataDirectory(dataDir);
+    services.rand48().seed(0);
+    engine::FileSystem::instance().setRoot(sourceDir);
+}
+
+void EngineTest::TearDown() {
+    resetEverything();
+    std::error_code ignored;
+    fs::remove_all(dataDir, ignored);
+    clock = nullptr;
+    random = nullptr;
+    audio = nullptr;
+    host = nullptr;
+    logs = nullptr;
+}
+
+void EngineTest::step(int frames) { stepDt(kFrame, frames); }
+
+void EngineTest::stepSeconds(double seconds) {
+    const int frames = static_cast<int>(seconds / kFrame + 0.5);
+    step(frames);
+}
+
+void EngineTest::stepDt(float dt, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        engine::Stage::instance().stepFrame(dt);
+    }
+}
+
+void EngineTest::touchBegin(engine::Vec2 p, int id) {
+    engine::Stage::instance().queueTouch(engine::TouchPhase::Began, id, p);
+    step();
+}
+
+void EngineTest::touchMove(engine::Vec2 p, int id) {
+    engine::Stage::instance().queueTouch(engine::TouchPhase::Moved, id, p);
+    step();
+}
+
+void EngineTest::touchEnd(engine::Vec2 p, int id) {
+    engine::Stage::instance().queueTouch(engine::TouchPhase::Ended, id, p);
+    step();
+}
+
+void EngineTest::tap(engine::Vec2 p, int id) {
+    touchBegin(p, id);
+    touchEnd(p, id);
+}
+
+void EngineTest::tapWorld(engine::Vec2 p, int id) {
+    const float h = engine::Stage::instance().designResolution().height;
+    tap(engine::Vec2(p.x, h - p.y), id);
+}
+
+void EngineTest::key(int code) {
+    engine::Stage::instance().queueKey(code, true);
+    engine::Stage::instance().queueKey(code, false);
+    step();
+}
+
+void EngineTest::reopenStore() {
+    auto& services = engine::Services::instance();
+    // A killed process leaves only what was flushed; a new one reads that file.
+    services.closeSettingsWithoutFlush();
+    services.setDataDirectory(dataDir);
+}
+
+}  // namespace testkit
