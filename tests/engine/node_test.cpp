@@ -28,17 +28,18 @@ public:
         p->setName(name);
         return p;
     }
+    // Noted where the base hands over to the children: before entering them, after they left.
     void onEnter() override {
-        Node::onEnter();
         note("enter");
+        Node::onEnter();
     }
     void onEnterTransitionDidFinish() override {
-        Node::onEnterTransitionDidFinish();
         note("finish");
+        Node::onEnterTransitionDidFinish();
     }
     void onExit() override {
-        note("exit");
         Node::onExit();
+        note("exit");
     }
     void cleanup() override {
         note("cleanup");
@@ -238,12 +239,12 @@ TEST_F(NodeTest, OpacityMultipliesDownTheTreeAndInvisibleSubtreesAreNotDrawn) {
 }
 
 TEST_F(NodeTest, EnterGoesParentFirstThenTransitionFinishedExitChildrenFirst) {
+    Scene* scene = runScene();
     Probe* root = Probe::create("root");
     Probe* child = Probe::create("child");
     Probe* grandchild = Probe::create("grandchild");
     child->addChild(grandchild);
     root->addChild(child);
-    Scene* scene = runScene();
 
     scene->addChild(root);
     EXPECT_EQ(journal, (std::vector<std::string>{"root:enter", "child:enter", "grandchild:enter",

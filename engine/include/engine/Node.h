@@ -115,6 +115,9 @@ public:
     virtual void onExit();
     virtual void cleanup();
     bool isRunning() const { return running_; }
+    // True while the node's steps, timers, actions and listeners are held (outside the running
+    // scene, or after pause()).
+    bool isPaused() const { return paused_; }
 
     // Pauses or resumes this node's per-frame step, timers, actions and listeners (not the
     // children's).

@@ -117,9 +117,6 @@ private:
     uint64_t frames_ = 0;
     double totalTime_ = 0.0;
 
-    RefPtr<Scene> running_;
-    RefPtr<Scene> pending_;
-
     struct QueuedInput {
         bool isKey = false;
         TouchPhase phase = TouchPhase::Began;
@@ -136,6 +133,11 @@ private:
     EventDispatcher events_;
     RenderBackend* renderer_ = nullptr;
     DrawList drawList_;
+
+    // Declared last so they go first at exit, while the scheduler, actions and listeners their
+    // nodes unregister from still exist.
+    RefPtr<Scene> running_;
+    RefPtr<Scene> pending_;
 };
 
 }  // namespace engine
