@@ -11,6 +11,8 @@
 
 namespace engine {
 
+// Bitmap-font text, particles and progress bars all arrive as quads; only system-font text needs
+// a font rasteriser in the backend.
 struct DrawCommand {
     enum class Kind { Quad, Text, Rect };
     Kind kind = Kind::Rect;
@@ -21,9 +23,13 @@ struct DrawCommand {
     std::string texture;  // full path of the texture, for quads and bitmap text
     Rect textureRect;     // pixels in the texture, for quads
     bool rotated = false; // the frame is stored turned 90 degrees in its sheet
-    std::string text;     // for text
-    std::string font;     // font file or system font name, for text
+    std::string text;     // for text: UTF-8
+    std::string font;     // for text: system font name ("arial" and the like)
     float fontSize = 0.0f;
+    // For text: where the line sits in the content rectangle (0 left, 1 centre, 2 right).
+    int horizontalAlign = 0;
+    // Particles glow: their colours add to what is below instead of covering it.
+    bool additive = false;
 };
 
 class DrawList {
