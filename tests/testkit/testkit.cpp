@@ -8,7 +8,9 @@
 #include "engine/FileSystem.h"
 #include "engine/Ref.h"
 #include "engine/Settings.h"
+#include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
+#include "engine/Texture.h"
 
 namespace testkit {
 
@@ -104,10 +106,12 @@ bool RecordingHost::callStaticVoidMethod(const std::string& className, const std
 
 void CapturingLog::write(engine::LogLevel level, const std::string& tag,
                          const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
     lines.push_back({level, tag, message});
 }
 
 std::size_t CapturingLog::count(const std::string& needle) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::size_t n = 0;
     for (const auto& l : lines) {
         if (l.message.find(needle) != std::string::npos) {
@@ -134,7 +138,10 @@ void resetEverything() {
     engine::Stage::instance().reset();
     resetGameProcessState();
     engine::Stage::instance().reset();
-    engine::FileSystem::instance().clearSearchPaths();
+    engine::SpriteFrameCache::instance().removeAll();
+    engine::TextureCache::instance().clear();
+    engine::AutoreleasePool::instance().drain();
+    engine::FileSystem::instance().reset();
     engine::Services::instance().reset();
     engine::AutoreleasePool::instance().drain();
 }

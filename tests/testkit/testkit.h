@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ struct LogLine {
     std::string tag, message;
 };
 
+// Safe to write from several threads (loader threads log too); read `lines` once they are done.
 class CapturingLog : public engine::LogSink {
 public:
     void write(engine::LogLevel level, const std::string& tag,
@@ -102,6 +104,9 @@ public:
     std::vector<LogLine> lines;
     // Lines whose message contains `needle`.
     std::size_t count(const std::string& needle) const;
+
+private:
+    mutable std::mutex mutex_;
 };
 
 // The fixture. Members point at the installed fakes; they stay valid for the test.

@@ -1,6 +1,13 @@
 #pragma once
 // Finding and reading resource files through search paths.
+//
+// A resource is named relative to the search paths ("box.plist", "effect/effects.plist"). Each
+// search path is tried in the order it was added, then the root itself, and the first regular
+// file found wins. Absolute names are used as they are. Configure the root and the search paths
+// on the main thread before anything loads; lookups and reads only read that configuration, so a
+// loader thread may use them while nobody changes it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,27 +15,44 @@
 namespace engine {
 
 class FileSystem {
-public:
+  public:
     static FileSystem& instance();
 
     // The folder relative search paths start from (the asset pack's parent, usually).
     void setRoot(const std::string& root);
     const std::string& root() const { return root_; }
     // Adds a search path (relative to the root, or absolute); "" (the root itself) is always
-    // searched last.
+    // searched last. Adding a path that is already there changes nothing.
     void addSearchPath(const std::string& path);
     const std::vector<std::string>& searchPaths() const { return searchPaths_; }
     void clearSearchPaths();
+    // Back to a root of "." and no search paths.
+    void reset();
 
-    // The full path of the first match, or "" when the file is nowhere.
+    // The absolute, normalised path of the first match, or "" when the file is nowhere. Only
+    // regular files match (a folder of that name does not). An empty name, or one with a NUL
+    // byte, matches nothing.
     std::string fullPathFor(const std::string& name) const;
     bool exists(const std::string& name) const;
-    // The bytes of a file; logs "file not found: NAME" and gives nullopt when it is missing.
+    // The bytes of a file, exactly as stored; logs "file not found: NAME" and gives nullopt when
+    // it is missing (or one line naming the file when it cannot be read).
     std::optional<std::string> readFile(const std::string& name) const;
+    // At most the first `maxBytes` bytes of a file (fewer when the file is shorter), for readers
+    // that need only a header. Missing files are logged as by readFile.
+    std::optional<std::string> readFileHead(const std::string& name, std::size_t maxBytes) const;
 
-private:
+    // Path helpers, purely textual: "a/b/c.plist" -> "a/b", "c.plist" -> "".
+    static std::string directoryOf(const std::string& path);
+    // "a/b" + "c.png" -> "a/b/c.png"; an absolute `name` or an empty `directory` gives `name`.
+    static std::string join(const std::string& directory, const std::string& name);
+    // "box.plist" -> "box.png"; a name without an extension gets one.
+    static std::string replaceExtension(const std::string& path, const std::string& extension);
+
+  private:
+    std::optional<std::string> read(const std::string& name, std::size_t maxBytes) const;
+
     std::string root_ = ".";
-    std::vector<std::string> searchPaths_;
+    std::vector<std::string> searchPaths_;  // in search order; never holds ""
 };
 
 }  // namespace engine
