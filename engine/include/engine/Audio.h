@@ -11,7 +11,7 @@
 namespace engine {
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual void preloadMusic(const std::string& file) = 0;
     virtual void playMusic(const std::string& file, bool loop) = 0;
@@ -29,9 +29,10 @@ public:
     virtual void stopAllEffects() = 0;
 };
 
-// Plays nothing but keeps the state a caller can read back (volume, current track).
+// Plays nothing but keeps the state a caller can read back (volume, current track). The volume
+// is clamped to [0, 1]; effects get handles 1, 2, 3... (0 for an empty file name).
 class NullAudioBackend : public AudioBackend {
-public:
+  public:
     void preloadMusic(const std::string&) override {}
     void playMusic(const std::string& file, bool loop) override;
     void stopMusic() override;
@@ -48,8 +49,8 @@ public:
     const std::string& currentTrack() const { return track_; }
     bool looping() const { return loop_; }
 
-private:
-    std::string track_;
+  private:
+    std::string track_;  // empty: no track
     bool loop_ = false;
     bool paused_ = false;
     float volume_ = 1.0f;
@@ -57,8 +58,10 @@ private:
 };
 
 class SimpleAudio {
-public:
-    // The engine's own audio facade; always talks to Services::instance().audio().
+  public:
+    // The engine's own audio facade; always talks to Services::instance().audio(), so a new
+    // backend installed there takes effect at the next call. A null file name is logged and
+    // ignored.
     static SimpleAudio* getInstance();
 
     virtual ~SimpleAudio() = default;

@@ -12,7 +12,7 @@ namespace engine {
 
 // ---- clock --------------------------------------------------------------------------------
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Wall-clock time since 1970 in microseconds.
     virtual int64_t nowMicros() = 0;
@@ -20,15 +20,16 @@ public:
     virtual int localDayOfYear() = 0;
 };
 
+// The machine's wall clock and local time zone.
 class SystemClock : public Clock {
-public:
+  public:
     int64_t nowMicros() override;
     int localDayOfYear() override;
 };
 
 // ---- random -------------------------------------------------------------------------------
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     // Uniform in [0, 1]; 1 itself can come out.
     virtual float uniform() = 0;
@@ -38,44 +39,54 @@ public:
 // A seedable generator (64-bit state). uniform() draws 24 bits and divides by 2^24 - 1, so both
 // ends are reachable.
 class SeededRandom : public RandomSource {
-public:
+  public:
     explicit SeededRandom(uint64_t seed = 1) { SeededRandom::seed(seed); }
     float uniform() override;
+    // Restarts the sequence: the same seed always gives the same draws.
     void seed(uint64_t seed) override;
+    // The next 64 raw bits.
+    uint64_t next();
 
-private:
-    uint64_t state_ = 0;
+  private:
+    uint64_t state_ = 0;  // set from the seed by the constructor
 };
 
 // The C library's 48-bit linear congruential generator, written out so that it is
 // deterministic and shares no state with anything else in the process.
 class Rand48 {
-public:
+  public:
+    // As srand48: only the low 32 bits of `seed` count.
     void seed(long seed);
     // Non-negative, 31 bits, as lrand48.
     long next();
     // [0, 1), as drand48.
     double nextDouble();
 
-private:
-    uint64_t state_ = 0x1234ABCD330Eull;
+  private:
+    uint64_t state_ = 0x1234ABCD330Eull;  // the customary state of a generator never seeded
 };
 
 // ---- log ----------------------------------------------------------------------------------
 enum class LogLevel { Debug, Info, Warning, Error };
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void write(LogLevel level, const std::string& tag, const std::string& message) = 0;
 };
 
+// One line per message on standard error: "[LEVEL] tag: message".
 class StderrLogSink : public LogSink {
-public:
+  public:
     void write(LogLevel level, const std::string& tag, const std::string& message) override;
 };
 
-// printf-style logging through the installed sink.
+// "DEBUG", "INFO", "WARNING" or "ERROR".
+const char* logLevelName(LogLevel level);
+
+// printf-style logging through the installed sink; messages of any length are kept whole.
+// log() writes at Debug level with the tag "runa". Safe from any thread: the sink receives one
+// message at a time.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logWith(LogLevel level, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -83,7 +94,7 @@ void logWith(LogLevel level, const char* tag, const char* format, ...)
 // ---- host bridge --------------------------------------------------------------------------
 // Calls into the app that hosts the game (the Android activity, the desktop front end).
 class HostBridge {
-public:
+  public:
     virtual ~HostBridge() = default;
     // Calls a static void method; returns false (and has no effect) when the host lacks it.
     virtual bool callStaticVoidMethod(const std::string& className, const std::string& method,
@@ -92,9 +103,8 @@ public:
 
 // Has no host: every call is without effect.
 class NullHostBridge : public HostBridge {
-public:
-    bool callStaticVoidMethod(const std::string&, const std::string&,
-                              const std::string&) override {
+  public:
+    bool callStaticVoidMethod(const std::string&, const std::string&, const std::string&) override {
         return false;
     }
 };
@@ -103,8 +113,10 @@ class AudioBackend;
 class SettingsStore;
 
 // ---- registry -----------------------------------------------------------------------------
+// The process-wide set of services. Setters take ownership; passing nullptr puts the default
+// back. Main thread only.
 class Services {
-public:
+  public:
     static Services& instance();
 
     Clock& clock() { return *clock_; }
@@ -119,30 +131,38 @@ public:
     AudioBackend& audio();
     void setAudio(std::unique_ptr<AudioBackend> audio);
 
-    // Where the settings store lives; changing it closes the open store (flushing it).
+    // Where the settings store lives; changing it closes the open store (flushing it). An
+    // empty `dir` means defaultDataDirectory().
     void setDataDirectory(const std::string& dir);
     const std::string& dataDirectory() const { return dataDir_; }
-    // Opened on first use, in the data directory.
+    // Opened on first use as dataDirectory() + "/settings.txt", creating the directory. When
+    // the directory cannot be created the store lives in memory only (one log line says so).
     SettingsStore& settings();
+    // Flushes and closes the open store, if any; the next settings() opens it again.
+    void closeSettings();
+    // Closes the open store dropping whatever was not flushed, as a killed process would.
+    void closeSettingsWithoutFlush();
 
-    // Back to the defaults: system clock, seeded random, stderr log, no host, null audio.
+    // Back to the defaults: system clock, SeededRandom(1), a fresh Rand48, stderr log, no host,
+    // null audio, the default data directory, settings store closed (after a flush).
     void reset();
 
-private:
+  private:
     Services();
     ~Services();
 
-    std::unique_ptr<Clock> clock_;
-    std::unique_ptr<RandomSource> random_;
-    Rand48 rand48_;
-    std::unique_ptr<LogSink> logSink_;
-    std::unique_ptr<HostBridge> host_;
-    std::unique_ptr<AudioBackend> audio_;
-    std::unique_ptr<SettingsStore> settings_;
-    std::string dataDir_;
+    std::unique_ptr<Clock> clock_;             // SystemClock
+    std::unique_ptr<RandomSource> random_;     // SeededRandom(1)
+    Rand48 rand48_;                            // never seeded
+    std::unique_ptr<LogSink> logSink_;         // StderrLogSink
+    std::unique_ptr<HostBridge> host_;         // NullHostBridge
+    std::unique_ptr<AudioBackend> audio_;      // NullAudioBackend
+    std::unique_ptr<SettingsStore> settings_;  // closed until settings() is first called
+    std::string dataDir_;                      // defaultDataDirectory()
 };
 
-// The default per-user data directory ($XDG_DATA_HOME/runa or ~/.local/share/runa).
+// The default per-user data directory: $XDG_DATA_HOME/runa, else $HOME/.local/share/runa,
+// else "./runa-data" (unset and empty variables count as absent).
 std::string defaultDataDirectory();
 
 }  // namespace engine
