@@ -7,7 +7,9 @@ Application* gApplication = nullptr;
 GLContextAttrs gAttrs;
 }  // namespace
 
-Application::Application() { gApplication = this; }
+Application::Application() {
+    gApplication = this;
+}
 
 Application::~Application() {
     if (gApplication == this) {
@@ -15,8 +17,14 @@ Application::~Application() {
     }
 }
 
-Application* Application::getInstance() { return gApplication; }
-void Application::setGLContextAttrs(const GLContextAttrs& attrs) { gAttrs = attrs; }
-GLContextAttrs Application::getGLContextAttrs() { return gAttrs; }
+Application* Application::getInstance() {
+    return gApplication;
+}
+void Application::setGLContextAttrs(const GLContextAttrs& attrs) {
+    gAttrs = attrs;
+}
+GLContextAttrs Application::getGLContextAttrs() {
+    return gAttrs;
+}
 
 }  // namespace engine

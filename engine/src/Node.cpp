@@ -25,7 +25,9 @@ Node::~Node() {
 
 // ---- tree ------------------------------------------------------------------------------------
 
-void Node::addChild(Node* child) { addChild(child, child != nullptr ? child->localZOrder_ : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child != nullptr ? child->localZOrder_ : 0);
+}
 
 void Node::addChild(Node* child, int localZOrder) {
     if (child == nullptr) {
@@ -109,7 +111,9 @@ void Node::removeChildByName(const std::string& name, bool cleanupChild) {
     }
 }
 
-void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
 
 void Node::removeAllChildrenWithCleanup(bool cleanupChildren) {
     RefVector<Node> snapshot = children_;
@@ -118,7 +122,9 @@ void Node::removeAllChildrenWithCleanup(bool cleanupChildren) {
     }
 }
 
-void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
 
 void Node::removeFromParentAndCleanup(bool cleanupSelf) {
     if (parent_ != nullptr) {
@@ -187,20 +193,40 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 // ---- geometry --------------------------------------------------------------------------------
 
-void Node::setPosition(const Vec2& p) { position_ = p; }
-void Node::setAnchorPoint(const Vec2& anchor) { anchor_ = anchor; }
-void Node::setContentSize(const Size& size) { contentSize_ = size; }
-void Node::setScale(float s) { scaleX_ = scaleY_ = s; }
+void Node::setPosition(const Vec2& p) {
+    position_ = p;
+}
+void Node::setAnchorPoint(const Vec2& anchor) {
+    anchor_ = anchor;
+}
+void Node::setContentSize(const Size& size) {
+    contentSize_ = size;
+}
+void Node::setScale(float s) {
+    scaleX_ = scaleY_ = s;
+}
 void Node::setScale(float sx, float sy) {
     setScaleX(sx);
     setScaleY(sy);
 }
-void Node::setScaleX(float sx) { scaleX_ = sx; }
-void Node::setScaleY(float sy) { scaleY_ = sy; }
-void Node::setRotation(float degrees) { rotation_ = degrees; }
-void Node::setVisible(bool visible) { visible_ = visible; }
-void Node::setOpacity(uint8_t opacity) { opacity_ = opacity; }
-void Node::setColor(const Color3& color) { color_ = color; }
+void Node::setScaleX(float sx) {
+    scaleX_ = sx;
+}
+void Node::setScaleY(float sy) {
+    scaleY_ = sy;
+}
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+}
+void Node::setVisible(bool visible) {
+    visible_ = visible;
+}
+void Node::setOpacity(uint8_t opacity) {
+    opacity_ = opacity;
+}
+void Node::setColor(const Color3& color) {
+    color_ = color;
+}
 
 float Node::displayedOpacity() const {
     float result = 1.0f;
@@ -230,11 +256,12 @@ Transform Node::nodeToWorldTransform() const {
     return t;
 }
 
-Transform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
+Transform Node::worldToNodeTransform() const {
+    return nodeToWorldTransform().inverse();
+}
 
 Rect Node::getBoundingBox() const {
-    return nodeToParentTransform().applyToRect(
-        Rect(0, 0, contentSize_.width, contentSize_.height));
+    return nodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
 }
 
 Vec2 Node::convertToNodeSpace(const Vec2& world) const {
@@ -317,15 +344,18 @@ void Node::resume() {
 // ---- per-frame step and timers -----------------------------------------------------------------
 
 void Node::scheduleUpdate() {
-    Stage::instance().scheduler().scheduleUpdate(this, [this](float dt) { update(dt); }, paused_);
+    Stage::instance().scheduler().scheduleUpdate(
+        this, [this](float dt) { update(dt); }, paused_);
 }
 
-void Node::unscheduleUpdate() { Stage::instance().scheduler().unscheduleUpdate(this); }
+void Node::unscheduleUpdate() {
+    Stage::instance().scheduler().unscheduleUpdate(this);
+}
 
 void Node::update(float) {}
 
-void Node::schedule(TimerCallback callback, const std::string& key, float interval,
-                    unsigned repeat, float delay) {
+void Node::schedule(TimerCallback callback, const std::string& key, float interval, unsigned repeat,
+                    float delay) {
     Stage::instance().scheduler().schedule(this, key, std::move(callback), interval, repeat, delay,
                                            paused_);
 }
@@ -342,7 +372,9 @@ bool Node::isScheduled(const std::string& key) const {
     return Stage::instance().scheduler().isScheduled(this, key);
 }
 
-void Node::unscheduleAllCallbacks() { Stage::instance().scheduler().unscheduleAllForTarget(this); }
+void Node::unscheduleAllCallbacks() {
+    Stage::instance().scheduler().unscheduleAllForTarget(this);
+}
 
 // ---- actions -----------------------------------------------------------------------------------
 
@@ -360,8 +392,12 @@ void Node::stopAction(Action* action) {
     }
 }
 
-void Node::stopActionByTag(int tag) { Stage::instance().actions().removeActionByTag(tag, this); }
-void Node::stopAllActions() { Stage::instance().actions().removeAllActionsFromTarget(this); }
+void Node::stopActionByTag(int tag) {
+    Stage::instance().actions().removeActionByTag(tag, this);
+}
+void Node::stopAllActions() {
+    Stage::instance().actions().removeAllActionsFromTarget(this);
+}
 Action* Node::getActionByTag(int tag) {
     return Stage::instance().actions().getActionByTag(tag, this);
 }

@@ -11,7 +11,7 @@ namespace {
 
 // Keeps the target alive while its callback runs, so a handler may release its own node.
 class TargetGuard {
-public:
+  public:
     explicit TargetGuard(Ref* target) : target_(target) {
         if (target_ != nullptr) {
             target_->retain();
@@ -25,7 +25,7 @@ public:
     TargetGuard(const TargetGuard&) = delete;
     TargetGuard& operator=(const TargetGuard&) = delete;
 
-private:
+  private:
     Ref* target_;
 };
 
@@ -143,8 +143,9 @@ void Scheduler::compact(std::vector<EntryPtr>& list) {
     if (ticking_ > 0) {
         return;
     }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const EntryPtr& e) { return e->removed; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const EntryPtr& e) { return e->removed; }),
+        list.end());
 }
 
 void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {

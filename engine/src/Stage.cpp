@@ -61,7 +61,9 @@ void Stage::stepFrame(float dt) {
     }
 }
 
-void Stage::runWithScene(Scene* scene) { replaceScene(scene); }
+void Stage::runWithScene(Scene* scene) {
+    replaceScene(scene);
+}
 
 void Stage::replaceScene(Scene* scene) {
     if (scene == nullptr) {

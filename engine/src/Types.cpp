@@ -13,9 +13,8 @@ Transform Transform::rotation(float degrees) {
 }
 
 Transform operator*(const Transform& m, const Transform& n) {
-    return {m.a * n.a + m.c * n.b,         m.b * n.a + m.d * n.b,
-            m.a * n.c + m.c * n.d,         m.b * n.c + m.d * n.d,
-            m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
+    return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b,          m.a * n.c + m.c * n.d,
+            m.b * n.c + m.d * n.d, m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
 }
 
 Transform Transform::inverse() const {

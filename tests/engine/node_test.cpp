@@ -22,7 +22,7 @@ std::vector<std::string>* gJournal = nullptr;
 
 // Writes its lifecycle calls into the journal.
 class Probe : public Node {
-public:
+  public:
     static Probe* create(const std::string& name) {
         Probe* p = engine::createAutoreleased<Probe>();
         p->setName(name);
@@ -47,7 +47,7 @@ public:
     }
     ~Probe() override { note("destroyed"); }
 
-private:
+  private:
     void note(const char* what) {
         if (gJournal != nullptr) {
             gJournal->push_back(getName() + ":" + what);
@@ -56,7 +56,7 @@ private:
 };
 
 class NodeTest : public testkit::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         gJournal = &journal;
@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoxCase{"origin anchor", {10, 20}, {0, 0}, {100, 50}, 1, 1, 0, {10, 20, 100, 50}},
         BoxCase{"centre anchor", {100, 100}, {0.5f, 0.5f}, {40, 20}, 1, 1, 0, {80, 90, 40, 20}},
-        BoxCase{"scaled about anchor", {100, 100}, {0.5f, 0}, {40, 20}, 2, 0.5f, 0,
-                {60, 100, 80, 10}},
+        BoxCase{
+            "scaled about anchor", {100, 100}, {0.5f, 0}, {40, 20}, 2, 0.5f, 0, {60, 100, 80, 10}},
         BoxCase{"quarter turn", {0, 0}, {0, 0}, {40, 20}, 1, 1, 90, {0, -40, 20, 40}},
         BoxCase{"mirrored", {50, 0}, {0, 0}, {40, 20}, -1, 1, 0, {10, 0, 40, 20}}));
 
@@ -247,23 +247,22 @@ TEST_F(NodeTest, EnterGoesParentFirstThenTransitionFinishedExitChildrenFirst) {
     root->addChild(child);
 
     scene->addChild(root);
-    EXPECT_EQ(journal, (std::vector<std::string>{"root:enter", "child:enter", "grandchild:enter",
-                                                 "root:finish", "child:finish",
-                                                 "grandchild:finish"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"root:enter", "child:enter", "grandchild:enter",
+                                        "root:finish", "child:finish", "grandchild:finish"}));
     EXPECT_TRUE(grandchild->isRunning());
 
     journal.clear();
     root->retain();
     scene->removeChild(root, false);
-    EXPECT_EQ(journal,
-              (std::vector<std::string>{"grandchild:exit", "child:exit", "root:exit"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"grandchild:exit", "child:exit", "root:exit"}));
     EXPECT_FALSE(grandchild->isRunning());
     root->release();
 }
 
 // Per-frame step and timer counters of one node.
 class Counter : public Node {
-public:
+  public:
     static Counter* create() { return engine::createAutoreleased<Counter>(); }
     void update(float) override { ++updates; }
     void startTimer() {

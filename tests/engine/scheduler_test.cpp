@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string>* gOrder = nullptr;
 
 class Stepper : public Node {
-public:
+  public:
     static Stepper* create(const std::string& name) {
         Stepper* s = engine::createAutoreleased<Stepper>();
         s->setName(name);
@@ -29,13 +29,13 @@ public:
 
 // A target outside any scene, as the hearts' timer is.
 class Plain : public engine::Ref {
-public:
+  public:
     Plain() = default;
     ~Plain() override = default;
 };
 
 class SchedulerTest : public testkit::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         gOrder = &order;
@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimerCase{"one shot after a delay", 0.0f, 0, 1.5f, 0.5f, 10, 1},
         TimerCase{"one shot not yet due", 0.0f, 0, 1.5f, 0.5f, 2, 0},
         TimerCase{"delay then interval", 1.0f, Node::repeatForever, 2.0f, 0.5f, 8, 3},
-        TimerCase{"a long frame fires once, no catching up", 0.1f, Node::repeatForever, 0.0f,
-                  5.0f, 1, 1},
+        TimerCase{"a long frame fires once, no catching up", 0.1f, Node::repeatForever, 0.0f, 5.0f,
+                  1, 1},
         TimerCase{"long frames fire once each", 1.0f, Node::repeatForever, 0.0f, 10.0f, 3, 3}));
 
 TEST_F(SchedulerTest, GlobalTargetTimerRunsAcrossSceneChanges) {

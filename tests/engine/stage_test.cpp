@@ -18,13 +18,13 @@ namespace {
 int gDestroyed = 0;
 
 class CountedScene : public Scene {
-public:
+  public:
     static CountedScene* create() { return engine::createAutoreleased<CountedScene>(); }
     ~CountedScene() override { ++gDestroyed; }
 };
 
 class StageTest : public testkit::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         gDestroyed = 0;
@@ -51,8 +51,8 @@ TEST_F(StageTest, ReplacementFromAHandlerWaitsForTheFrameToEndAndReleasesTheOldS
     n->scheduleOnce(
         [&](float) {
             Stage::instance().replaceScene(CountedScene::create());
-            firstStillRunningInHandler = first->isRunning() &&
-                                         Stage::instance().getRunningScene() == first;
+            firstStillRunningInHandler =
+                first->isRunning() && Stage::instance().getRunningScene() == first;
         },
         "go", 0.0f);
     step();

@@ -183,7 +183,9 @@ void EngineTest::TearDown() {
     logs = nullptr;
 }
 
-void EngineTest::step(int frames) { stepDt(kFrame, frames); }
+void EngineTest::step(int frames) {
+    stepDt(kFrame, frames);
+}
 
 void EngineTest::stepSeconds(double seconds) {
     const int frames = static_cast<int>(seconds / kFrame + 0.5);

@@ -20,7 +20,7 @@ namespace testkit {
 
 // Wall time that only moves when a test moves it. Starts at 2026-03-10 12:00:00 UTC.
 class FakeClock : public engine::Clock {
-public:
+  public:
     int64_t nowMicros() override { return micros_; }
     int localDayOfYear() override;
 
@@ -31,29 +31,38 @@ public:
     // Overrides the reported day of the year (-1: derive it from the time).
     void setDayOfYear(int day) { dayOverride_ = day; }
 
-private:
+  private:
     int64_t micros_ = 1773144000LL * 1000000LL;
     int dayOverride_ = -1;
 };
 
 // Hands out scripted values first, then falls back to a seeded generator.
 class ScriptedRandom : public engine::RandomSource {
-public:
+  public:
     float uniform() override;
     void seed(uint64_t seed) override { fallback_.seed(seed); }
     void script(std::initializer_list<float> values) { queued_.insert(queued_.end(), values); }
     std::size_t pending() const { return queued_.size(); }
     std::size_t drawn() const { return drawn_; }
 
-private:
+  private:
     std::deque<float> queued_;
     engine::SeededRandom fallback_{12345};
     std::size_t drawn_ = 0;
 };
 
 struct AudioEvent {
-    enum class Kind { PreloadMusic, PlayMusic, StopMusic, PauseMusic, ResumeMusic, Volume,
-                      PreloadEffect, PlayEffect, StopEffect };
+    enum class Kind {
+        PreloadMusic,
+        PlayMusic,
+        StopMusic,
+        PauseMusic,
+        ResumeMusic,
+        Volume,
+        PreloadEffect,
+        PlayEffect,
+        StopEffect
+    };
     Kind kind;
     std::string file;
     bool loop = false;
@@ -63,7 +72,7 @@ struct AudioEvent {
 };
 
 class RecordingAudio : public engine::NullAudioBackend {
-public:
+  public:
     void preloadMusic(const std::string& file) override;
     void playMusic(const std::string& file, bool loop) override;
     void stopMusic() override;
@@ -85,7 +94,7 @@ struct HostCall {
 };
 
 class RecordingHost : public engine::HostBridge {
-public:
+  public:
     bool callStaticVoidMethod(const std::string& className, const std::string& method,
                               const std::string& signature) override;
     std::vector<HostCall> calls;
@@ -98,20 +107,19 @@ struct LogLine {
 
 // Safe to write from several threads (loader threads log too); read `lines` once they are done.
 class CapturingLog : public engine::LogSink {
-public:
-    void write(engine::LogLevel level, const std::string& tag,
-               const std::string& message) override;
+  public:
+    void write(engine::LogLevel level, const std::string& tag, const std::string& message) override;
     std::vector<LogLine> lines;
     // Lines whose message contains `needle`.
     std::size_t count(const std::string& needle) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
 };
 
 // The fixture. Members point at the installed fakes; they stay valid for the test.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

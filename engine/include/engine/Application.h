@@ -13,7 +13,7 @@ struct GLContextAttrs {
 };
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;

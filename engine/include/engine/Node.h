@@ -25,7 +25,7 @@ class Action;
 class DrawList;
 
 class Node : public Ref {
-public:
+  public:
     static Node* create() { return createAutoreleased<Node>(); }
     // The creation step of subclasses; the base always succeeds.
     virtual bool init() { return true; }
@@ -163,13 +163,13 @@ public:
 
     Node() = default;
 
-protected:
+  protected:
     ~Node() override;
 
     // Called before the tree changes so subclasses can react.
     virtual void onChildAdded(Node*) {}
 
-private:
+  private:
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, std::size_t index, bool cleanup);
 
@@ -198,7 +198,7 @@ private:
 
 // The root of what is on screen. Its content size is the visible size.
 class Scene : public Node {
-public:
+  public:
     static Scene* create() { return createAutoreleased<Scene>(); }
     bool init() override;
 
@@ -207,7 +207,7 @@ public:
 
 // A full-screen container node (content size = visible size, anchor at the origin).
 class Layer : public Node {
-public:
+  public:
     static Layer* create() { return createAutoreleased<Layer>(); }
     bool init() override;
 
@@ -216,7 +216,7 @@ public:
 
 // A layer filled with one colour (alpha from the colour's a).
 class ColorLayer : public Layer {
-public:
+  public:
     static ColorLayer* create(const Color4& color);
     static ColorLayer* create(const Color4& color, float width, float height);
     bool init() override;

@@ -15,7 +15,7 @@
 namespace engine {
 
 class Ref {
-public:
+  public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 
@@ -29,18 +29,18 @@ public:
     // Set by the notification centre so that destruction removes the object's observers.
     void markObserving() { observing_ = true; }
 
-protected:
+  protected:
     Ref() = default;
     virtual ~Ref();
 
-private:
+  private:
     unsigned refCount_ = 1;
     bool observing_ = false;
 };
 
 // Owns one reference of each object added to it until `drain()`.
 class AutoreleasePool {
-public:
+  public:
     static AutoreleasePool& instance();
 
     void add(Ref* object) { objects_.push_back(object); }
@@ -49,7 +49,7 @@ public:
     bool contains(const Ref* object) const;
     std::size_t size() const { return objects_.size(); }
 
-private:
+  private:
     std::vector<Ref*> objects_;
 };
 
@@ -72,7 +72,7 @@ T* createAutoreleased(Args&&... args) {
 // A retaining smart pointer for engine objects held outside the node tree.
 template <typename T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(T* p) : ptr_(p) {  // NOLINT(google-explicit-constructor): mirrors a raw pointer
         if (ptr_ != nullptr) {
@@ -99,14 +99,14 @@ public:
     bool operator==(const RefPtr& o) const { return ptr_ == o.ptr_; }
     bool operator==(const T* p) const { return ptr_ == p; }
 
-private:
+  private:
     T* ptr_ = nullptr;
 };
 
 // A retaining array: every element is retained while it is in the array.
 template <typename T>
 class RefVector {
-public:
+  public:
     RefVector() = default;
     RefVector(const RefVector& o) : items_(o.items_) { retainAll(); }
     RefVector& operator=(const RefVector& o) {
@@ -183,7 +183,7 @@ public:
     std::vector<T*>& raw() { return items_; }
     const std::vector<T*>& raw() const { return items_; }
 
-private:
+  private:
     void retainAll() {
         for (T* i : items_) {
             i->retain();

@@ -18,13 +18,13 @@ struct DrawCommand {
     Kind kind = Kind::Rect;
     // Maps the unit content rectangle (0, 0)-(width, height) of the node to world space.
     Transform transform;
-    Size size;            // the node's content size
-    Color4 color;         // tint and final opacity (a)
-    std::string texture;  // full path of the texture, for quads and bitmap text
-    Rect textureRect;     // pixels in the texture, for quads
-    bool rotated = false; // the frame is stored turned 90 degrees in its sheet
-    std::string text;     // for text: UTF-8
-    std::string font;     // for text: system font name ("arial" and the like)
+    Size size;             // the node's content size
+    Color4 color;          // tint and final opacity (a)
+    std::string texture;   // full path of the texture, for quads and bitmap text
+    Rect textureRect;      // pixels in the texture, for quads
+    bool rotated = false;  // the frame is stored turned 90 degrees in its sheet
+    std::string text;      // for text: UTF-8
+    std::string font;      // for text: system font name ("arial" and the like)
     float fontSize = 0.0f;
     // For text: where the line sits in the content rectangle (0 left, 1 centre, 2 right).
     int horizontalAlign = 0;
@@ -33,19 +33,19 @@ struct DrawCommand {
 };
 
 class DrawList {
-public:
+  public:
     void add(DrawCommand command) { commands_.push_back(std::move(command)); }
     const std::vector<DrawCommand>& commands() const { return commands_; }
     void clear() { commands_.clear(); }
     std::size_t size() const { return commands_.size(); }
 
-private:
+  private:
     std::vector<DrawCommand> commands_;
 };
 
 // Implemented by front ends; the stage hands it every frame's list.
 class RenderBackend {
-public:
+  public:
     virtual ~RenderBackend() = default;
     virtual void render(const DrawList& list) = 0;
 };

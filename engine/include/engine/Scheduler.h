@@ -21,7 +21,7 @@ namespace engine {
 class Ref;
 
 class Scheduler {
-public:
+  public:
     using Callback = std::function<void(float)>;
     static constexpr unsigned repeatForever = 0xFFFFFFFEu;
 
@@ -51,7 +51,7 @@ public:
     // Called first in every tick; the action manager hooks in here.
     void setPreTickHook(std::function<void(float)> hook) { preTick_ = std::move(hook); }
 
-private:
+  private:
     struct Entry {
         Ref* target = nullptr;
         std::string key;  // empty for per-frame steps

@@ -32,20 +32,20 @@ enum class ResolutionPolicy { ExactFit, ShowAll, NoBorder };
 
 // The window (or the headless stand-in) the game draws into.
 class View {
-public:
+  public:
     View(std::string name, Size frameSize) : name_(std::move(name)), frameSize_(frameSize) {}
     virtual ~View() = default;
     const std::string& name() const { return name_; }
     Size frameSize() const { return frameSize_; }
     void setFrameSize(Size s) { frameSize_ = s; }
 
-private:
+  private:
     std::string name_;
     Size frameSize_;
 };
 
 class Stage {
-public:
+  public:
     static Stage& instance();
 
     // ---- display ------------------------------------------------------------------------
@@ -102,7 +102,7 @@ public:
     // input, drains the pool. The stage is as new afterwards, display settings included.
     void reset();
 
-private:
+  private:
     Stage();
     void applyPendingScene();
     void deliverInput();

@@ -17,15 +17,33 @@ struct Vec2 {
     float distance(const Vec2& o) const { return Vec2(x - o.x, y - o.y).length(); }
 };
 
-constexpr Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Vec2 operator-(Vec2 a) { return {-a.x, -a.y}; }
-constexpr Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
-constexpr Vec2 operator*(float s, Vec2 a) { return {a.x * s, a.y * s}; }
-constexpr Vec2 operator/(Vec2 a, float s) { return {a.x / s, a.y / s}; }
-constexpr Vec2& operator+=(Vec2& a, Vec2 b) { return a = a + b; }
-constexpr Vec2& operator-=(Vec2& a, Vec2 b) { return a = a - b; }
-constexpr bool operator==(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
+constexpr Vec2 operator+(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+constexpr Vec2 operator-(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+constexpr Vec2 operator-(Vec2 a) {
+    return {-a.x, -a.y};
+}
+constexpr Vec2 operator*(Vec2 a, float s) {
+    return {a.x * s, a.y * s};
+}
+constexpr Vec2 operator*(float s, Vec2 a) {
+    return {a.x * s, a.y * s};
+}
+constexpr Vec2 operator/(Vec2 a, float s) {
+    return {a.x / s, a.y / s};
+}
+constexpr Vec2& operator+=(Vec2& a, Vec2 b) {
+    return a = a + b;
+}
+constexpr Vec2& operator-=(Vec2& a, Vec2 b) {
+    return a = a - b;
+}
+constexpr bool operator==(Vec2 a, Vec2 b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 struct Size {
     float width = 0.0f;
@@ -35,8 +53,12 @@ struct Size {
     constexpr Size(float w, float h) : width(w), height(h) {}
 };
 
-constexpr bool operator==(Size a, Size b) { return a.width == b.width && a.height == b.height; }
-constexpr Size operator*(Size a, float s) { return {a.width * s, a.height * s}; }
+constexpr bool operator==(Size a, Size b) {
+    return a.width == b.width && a.height == b.height;
+}
+constexpr Size operator*(Size a, float s) {
+    return {a.width * s, a.height * s};
+}
 
 struct Rect {
     Vec2 origin;
@@ -59,8 +81,7 @@ struct Rect {
     }
     // Rectangles that only share an edge do not intersect.
     constexpr bool intersectsRect(const Rect& r) const {
-        return !(maxX() < r.minX() || r.maxX() < minX() || maxY() < r.minY() ||
-                 r.maxY() < minY());
+        return !(maxX() < r.minX() || r.maxX() < minX() || maxY() < r.minY() || r.maxY() < minY());
     }
 };
 
@@ -73,7 +94,9 @@ struct Color3 {
     uint8_t g = 255;
     uint8_t b = 255;
 };
-constexpr bool operator==(Color3 a, Color3 b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+constexpr bool operator==(Color3 a, Color3 b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 struct Color4 {
     uint8_t r = 255;
