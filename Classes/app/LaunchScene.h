@@ -1,0 +1,13 @@
+#pragma once
+// A stand-in for the first scene of a launch until the loading scene exists: a plain scene with
+// a black colour layer and nothing else, so the application object has something to run.
+
+#include "engine/Node.h"
+
+class LaunchScene : public engine::Scene {
+  public:
+    static LaunchScene* createScene();
+    bool init() override;
+
+    LaunchScene() = default;
+};

@@ -1,0 +1,152 @@
+// The application object: what a launch sets up, what going to the background saves, and the
+// host call behind the back key.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "AppDelegate.h"
+#include "HostExit.h"
+#include "LaunchScene.h"
+#include "LifeCD.h"
+#include "engine/FileSystem.h"
+#include "engine/Services.h"
+#include "engine/Settings.h"
+#include "engine/Stage.h"
+#include "testkit.h"
+
+namespace {
+
+class AppTest : public testkit::EngineTest {
+  protected:
+    engine::Stage& stage() { return engine::Stage::instance(); }
+    engine::SettingsStore& store() { return engine::Services::instance().settings(); }
+    // Settings a previous launch or the platform may have left behind, none of them the game's.
+    void disturbDisplay() {
+        stage().setDesignResolution(1024, 768, engine::ResolutionPolicy::ShowAll);
+        stage().setAnimationInterval(1.0 / 30.0);
+        stage().setDisplayStats(true);
+    }
+
+    AppDelegate app;
+};
+
+TEST_F(AppTest, GLContextAttributes) {
+    engine::Application::setGLContextAttrs(engine::GLContextAttrs{1, 2, 3, 4, 5, 6});
+    app.initGLContextAttrs();
+    const engine::GLContextAttrs a = engine::Application::getGLContextAttrs();
+    EXPECT_EQ(a.redBits, 8);
+    EXPECT_EQ(a.greenBits, 8);
+    EXPECT_EQ(a.blueBits, 8);
+    EXPECT_EQ(a.alphaBits, 8);
+    EXPECT_EQ(a.depthBits, 24);
+    EXPECT_EQ(a.stencilBits, 8);
+}
+
+TEST_F(AppTest, LaunchConfiguresTheDisplayAndRunsTheFirstScene) {
+    disturbDisplay();
+    ASSERT_EQ(stage().view(), nullptr);
+    EXPECT_TRUE(app.applicationDidFinishLaunching());
+
+    ASSERT_NE(stage().view(), nullptr);
+    EXPECT_EQ(stage().view()->name(), "QWMD");
+    EXPECT_EQ(stage().view()->frameSize(), engine::Size(800, 480));
+    EXPECT_EQ(stage().designResolution(), engine::Size(800, 480));
+    EXPECT_EQ(stage().resolutionPolicy(), engine::ResolutionPolicy::ExactFit);
+    EXPECT_DOUBLE_EQ(stage().getAnimationInterval(), 1.0 / 60.0);
+    EXPECT_FALSE(stage().displayStats());
+    const auto& paths = engine::FileSystem::instance().searchPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "res"), paths.end());
+
+    // The first scene is shown from the next frame on.
+    EXPECT_EQ(stage().getRunningScene(), nullptr);
+    step();
+    auto* running = dynamic_cast<LaunchScene*>(stage().getRunningScene());
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(running->isRunning());
+}
+
+TEST_F(AppTest, LaunchKeepsAViewTheHostMadeAlready) {
+    stage().setView(std::make_unique<engine::View>("host", engine::Size(1920, 1080)));
+    app.applicationDidFinishLaunching();
+    EXPECT_EQ(stage().view()->name(), "host");
+    EXPECT_EQ(stage().view()->frameSize(), engine::Size(1920, 1080));
+    EXPECT_EQ(stage().designResolution(), engine::Size(800, 480));
+}
+
+TEST_F(AppTest, LaunchSeedsThe48BitGeneratorWithTheSeconds) {
+    clock->setMicros(1773144000LL * 1000000LL + 999999);
+    app.applicationDidFinishLaunching();
+    engine::Rand48 expected;
+    expected.seed(1773144000L);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(engine::Services::instance().rand48().next(), expected.next());
+    }
+}
+
+TEST_F(AppTest, LaunchRestoresHearts) {
+    const int stamp = static_cast<int>(currentTimeNow()) - 60 * 1000;
+    store().setInt("UD_LIFE", 3);
+    store().setInt("LIFE_RECOVER_START", stamp);
+    store().flush();
+    app.applicationDidFinishLaunching();
+    EXPECT_EQ(LIFE, 3);
+    EXPECT_EQ(LIFE_RECOVER_START, stamp);
+    EXPECT_TRUE(LifeCD::getInstance()->isActive());
+}
+
+TEST_F(AppTest, BackgroundStopsTheLoopAndWritesTheHearts) {
+    app.applicationDidFinishLaunching();
+    step();
+    setLife(2);
+    // Drop the entries from the file, so only the background hook can bring them back.
+    store().remove("UD_LIFE");
+    store().remove("LIFE_RECOVER_START");
+    store().flush();
+    ASSERT_FALSE(store().has("UD_LIFE"));
+    app.applicationDidEnterBackground();
+    EXPECT_FALSE(stage().isAnimating());
+    const int stamp = LIFE_RECOVER_START;
+    reopenStore();
+    EXPECT_EQ(store().getInt("UD_LIFE", -1), 2);
+    EXPECT_EQ(store().getInt("LIFE_RECOVER_START", -1), stamp);
+
+    app.applicationWillEnterForeground();
+    EXPECT_TRUE(stage().isAnimating());
+    EXPECT_EQ(LIFE, 2);
+}
+
+TEST_F(AppTest, RecoveryWaitsInTheBackgroundAndCatchesUpAfter) {
+    app.applicationDidFinishLaunching();
+    stage().mainLoop(kFrame);
+    setLife(3);
+    app.applicationDidEnterBackground();
+    for (int i = 0; i < 600; ++i) {
+        clock->advanceSeconds(1.0);
+        stage().mainLoop(1.0f);
+    }
+    EXPECT_EQ(LIFE, 3);
+    app.applicationWillEnterForeground();
+    stage().mainLoop(1.0f);
+    EXPECT_EQ(LIFE, 4);
+    EXPECT_EQ(LifeCD::getInstance()->getRemainSeconds(), 480 - 120);
+}
+
+TEST_F(AppTest, BackKeyHelperAsksTheHostOnce) {
+    exitGame();
+    ASSERT_EQ(host->calls.size(), 1u);
+    EXPECT_EQ(host->calls[0].className, "com/kavo/game/runa/runa");
+    EXPECT_EQ(host->calls[0].method, "exitGame");
+    EXPECT_EQ(host->calls[0].signature, "()V");
+}
+
+TEST_F(AppTest, BackKeyHelperWithoutAHostIsLoggedAndHarmless) {
+    engine::Services::instance().setHost(std::make_unique<engine::NullHostBridge>());
+    host = nullptr;
+    exitGame();
+    EXPECT_EQ(logs->count("exitGame"), 1u);
+}
+
+}  // namespace
