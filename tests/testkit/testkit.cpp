@@ -1,5 +1,6 @@
 #include "testkit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -119,6 +120,45 @@ std::size_t CapturingLog::count(const std::string& needle) const {
         }
     }
     return n;
+}
+
+namespace {
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? 0xEDB88320u : 0u);
+        }
+    }
+    return ~crc;
+}
+
+std::string bigEndian(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
+            static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+}  // namespace
+
+std::string pngHeader(uint32_t width, uint32_t height) {
+    const std::string chunk =
+        "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + chunk + bigEndian(crc32(chunk)) +
+           std::string("\0\0\0\0IEND", 8);
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::error_code ec;
+    const fs::path p(path);
+    if (p.has_parent_path()) {
+        fs::create_directories(p.parent_path(), ec);
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << "cannot write " << path;
+    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+    std::fclose(f);
 }
 
 namespace {

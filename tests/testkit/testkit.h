@@ -117,6 +117,12 @@ class CapturingLog : public engine::LogSink {
     mutable std::mutex mutex_;
 };
 
+// The first bytes of a valid PNG of the given size (signature and header chunk): enough for the
+// engine, which reads only sizes headless.
+std::string pngHeader(uint32_t width, uint32_t height);
+// Writes `content` to `path`, creating its folders; fails the test when it cannot.
+void writeFile(const std::string& path, const std::string& content);
+
 // The fixture. Members point at the installed fakes; they stay valid for the test.
 class EngineTest : public ::testing::Test {
   protected:

@@ -1,0 +1,103 @@
+// Visiting a scene: draw commands come out in drawing order with the transforms, colours and
+// texture parts a backend needs.
+
+#include <gtest/gtest.h>
+
+#include "engine/FileSystem.h"
+#include "engine/Node.h"
+#include "engine/Render.h"
+#include "engine/Sprite.h"
+#include "engine/Stage.h"
+#include "testkit.h"
+
+using engine::DrawCommand;
+using engine::Stage;
+using engine::Vec2;
+
+namespace {
+
+class DrawTest : public testkit::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        testkit::writeFile(dataDir + "/pics/hero.png", testkit::pngHeader(40, 60));
+        engine::FileSystem::instance().setRoot(dataDir);
+        scene = engine::Scene::create();
+        Stage::instance().runWithScene(scene);
+        step();
+    }
+    const std::vector<DrawCommand>& draw() {
+        step();
+        return Stage::instance().lastDrawList().commands();
+    }
+    engine::Scene* scene = nullptr;
+};
+
+TEST_F(DrawTest, OrderFollowsZAndTreeWithNegativeZBehindTheParent) {
+    engine::ColorLayer* back = engine::ColorLayer::create({10, 20, 30, 255});
+    scene->addChild(back, -5);
+    engine::Sprite* hero = engine::Sprite::create("pics/hero.png");
+    ASSERT_NE(hero, nullptr);
+    scene->addChild(hero, 2);
+    engine::ColorLayer* shadow = engine::ColorLayer::create({0, 0, 0, 100}, 10, 10);
+    hero->addChild(shadow, -1);
+    engine::ColorLayer* badge = engine::ColorLayer::create({255, 0, 0, 255}, 5, 5);
+    hero->addChild(badge, 1);
+
+    const auto& cmds = draw();
+    ASSERT_EQ(cmds.size(), 4u);
+    EXPECT_EQ(cmds[0].color.b, 30);
+    EXPECT_EQ(cmds[1].color.a, 100) << "the shadow at z -1 is drawn before its parent";
+    EXPECT_EQ(cmds[2].kind, DrawCommand::Kind::Quad);
+    EXPECT_EQ(cmds[3].color.r, 255);
+}
+
+TEST_F(DrawTest, SpriteQuadCarriesTransformTintAndTexturePart) {
+    engine::Node* holder = engine::Node::create();
+    holder->setPosition(100, 50);
+    holder->setOpacity(128);
+    scene->addChild(holder);
+    engine::Sprite* hero = engine::Sprite::create("pics/hero.png", engine::Rect(10, 0, 20, 30));
+    ASSERT_NE(hero, nullptr);
+    hero->setPosition(200, 100);
+    hero->setScale(2.0f);
+    hero->setColor({255, 128, 0});
+    holder->addChild(hero);
+
+    const auto& cmds = draw();
+    ASSERT_EQ(cmds.size(), 1u);
+    const DrawCommand& q = cmds[0];
+    EXPECT_EQ(q.textureRect, engine::Rect(10, 0, 20, 30));
+    EXPECT_EQ(q.size, engine::Size(20, 30));
+    EXPECT_NE(q.texture.find("pics/hero.png"), std::string::npos);
+    EXPECT_EQ(q.color.g, 128);
+    EXPECT_NEAR(q.color.a, 128, 1);
+    // Centre anchor: the quad's corners sit at holder + position -/+ scaled half size.
+    const Vec2 bottomLeft = q.transform.apply({0, 0});
+    const Vec2 topRight = q.transform.apply({20, 30});
+    EXPECT_FLOAT_EQ(bottomLeft.x, 100 + 200 - 20);
+    EXPECT_FLOAT_EQ(bottomLeft.y, 50 + 100 - 30);
+    EXPECT_FLOAT_EQ(topRight.x, 100 + 200 + 20);
+    EXPECT_FLOAT_EQ(topRight.y, 50 + 100 + 30);
+}
+
+TEST_F(DrawTest, FlippedSpriteMirrorsInPlace) {
+    engine::Sprite* hero = engine::Sprite::create("pics/hero.png");
+    ASSERT_NE(hero, nullptr);
+    hero->setAnchorPoint({0, 0});
+    hero->setFlippedX(true);
+    scene->addChild(hero);
+    const auto& cmds = draw();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_FLOAT_EQ(cmds[0].transform.apply({0, 0}).x, 40);
+    EXPECT_FLOAT_EQ(cmds[0].transform.apply({40, 0}).x, 0);
+}
+
+TEST_F(DrawTest, MissingPictureGivesNullAndOneLogLine) {
+    EXPECT_EQ(engine::Sprite::create("pics/nothing.png"), nullptr);
+    EXPECT_EQ(engine::Sprite::createWithSpriteFrameName("no_such_frame.png"), nullptr);
+    EXPECT_EQ(logs->count("Invalid spriteFrameName: no_such_frame.png"), 1u);
+    EXPECT_GE(logs->count("nothing.png"), 1u);
+}
+
+}  // namespace
