@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the first scene of a launch until the loading scene exists: a plain scene with
-// a black colour layer and nothing else, so the application object has something to run.
+// a black colour layer that already answers the back key as the first scene must (it asks the
+// host to leave), so the application object has something real to run.
 
 #include "engine/Node.h"
 

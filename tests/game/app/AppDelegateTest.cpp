@@ -11,6 +11,7 @@
 #include "HostExit.h"
 #include "LaunchScene.h"
 #include "LifeCD.h"
+#include "engine/Events.h"
 #include "engine/FileSystem.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
@@ -132,6 +133,17 @@ TEST_F(AppTest, RecoveryWaitsInTheBackgroundAndCatchesUpAfter) {
     stage().mainLoop(1.0f);
     EXPECT_EQ(LIFE, 4);
     EXPECT_EQ(LifeCD::getInstance()->getRemainSeconds(), 480 - 120);
+}
+
+TEST_F(AppTest, BackKeyOnTheFirstSceneAsksTheHostOncePerPress) {
+    app.applicationDidFinishLaunching();
+    step();
+    key(engine::kKeyBack);
+    EXPECT_EQ(host->calls.size(), 1u);
+    key(engine::kKeyBack);
+    EXPECT_EQ(host->calls.size(), 2u);
+    key(engine::kKeyBack + 1);  // any other key is ignored
+    EXPECT_EQ(host->calls.size(), 2u);
 }
 
 TEST_F(AppTest, BackKeyHelperAsksTheHostOnce) {

@@ -15,9 +15,11 @@
 #include "HostExit.h"
 #include "JavaContext.h"
 #include "engine/Application.h"
+#include "engine/Events.h"
 #include "engine/FileSystem.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
+#include "engine/Stage.h"
 
 namespace {
 
@@ -101,9 +103,17 @@ JNIEXPORT jlong JNICALL Java_runatest_Probe_applicationAddress(JNIEnv*, jclass) 
     return static_cast<jlong>(reinterpret_cast<std::uintptr_t>(engine::Application::getInstance()));
 }
 
-// What the back key of the loading scene, the start menu and the pre-run scene does.
+// Presses the back key as a player does: the launch runs its first scene, the key goes through
+// the engine's input queue to that scene's key listener, which asks the host to leave.
 JNIEXPORT void JNICALL Java_runatest_Probe_pressBack(JNIEnv*, jclass) {
-    exitGame();
+    engine::Stage& stage = engine::Stage::instance();
+    if (stage.getRunningScene() == nullptr && engine::Application::getInstance() != nullptr) {
+        engine::Application::getInstance()->applicationDidFinishLaunching();
+        stage.stepFrame(1.0f / 60.0f);
+    }
+    stage.queueKey(engine::kKeyBack, true);
+    stage.queueKey(engine::kKeyBack, false);
+    stage.stepFrame(1.0f / 60.0f);
 }
 
 JNIEXPORT jboolean JNICALL Java_runatest_Probe_callHost(JNIEnv* env, jclass, jstring className,
