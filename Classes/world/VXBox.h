@@ -1,0 +1,95 @@
+#pragma once
+// Anything on the track: coins, props, obstacles, springs, blocks, planes, gold-area decorations
+// and, through VXRoad, the roads themselves.
+//
+// A box is a sprite of the "box.png" sheet drawn through the map's box batch. The map moves it
+// with the world and recycles it once it has left the screen or has been taken; coins are
+// pooled and come back through the map's createBoxWithType. The hero tests collisions against
+// getBoxRect() and asks the box for its effects.
+
+#include <string>
+
+#include "engine/Sprite.h"
+
+class VXMapLayer;
+
+class VXBox : public engine::Sprite {
+  public:
+    // A box of `type` on its frame of the sheet; nullptr when the type has no frame or the frame
+    // is missing ("Invalid spriteFrameName: NAME" is logged).
+    static VXBox* createBox(int type);
+    static VXBox* createWithSpriteFrame(engine::SpriteFrame* frame, int type);
+
+    // ---- properties, in their fixed order -------------------------------------------------
+    virtual VXMapLayer* getMapLayer() const { return mapLayer_; }
+    virtual void setMapLayer(VXMapLayer* map) { mapLayer_ = map; }
+    virtual engine::Node* getAimNode() const { return aimNode_; }
+    virtual void setAimNode(engine::Node* node) { aimNode_ = node; }
+    virtual int getType() const { return type_; }
+    virtual void setType(int type) { type_ = type; }
+    virtual bool getIsFlyToDie() const { return isFlyToDie_; }
+    virtual void setIsFlyToDie(bool on) { isFlyToDie_ = on; }
+    virtual bool getIsRemove() const { return isRemove_; }
+    virtual void setIsRemove(bool on) { isRemove_ = on; }
+    virtual bool getIsPervious() const { return isPervious_; }
+    virtual void setIsPervious(bool on) { isPervious_ = on; }
+    virtual float getSpeedScale() const { return speedScale_; }
+    virtual void setSpeedScale(float scale) { speedScale_ = scale; }
+    virtual bool getIsGiveCoin() const { return isGiveCoin_; }
+    virtual void setIsGiveCoin(bool on) { isGiveCoin_ = on; }
+    // Type, solidity and decoration of a new box.
+    virtual void initData(int type);
+
+    void updatePervious();
+    // The glow of props and the gem.
+    void initEffect();
+    // The frame of a type, or nullptr for a type that has none.
+    static const char* getTypeName(int type);
+
+    // The collision rectangle in the parent's space: the bounding box, narrowed for the spikes
+    // (6) and the plane (7) whose pictures have empty corners.
+    engine::Rect getBoxRect() const;
+    // (x + width / 2, y): the right end at the centre height.
+    engine::Vec2 getRightPos() const;
+    bool shouldBeRecycle() const;
+    bool shouldBeMoveWithMap() const;
+    bool isShouldInFreeArray() const;
+    static bool isShouldInFreeArray(int type);
+
+    // Clears the three one-way flags for reuse; nothing else changes.
+    void reset();
+    // Taken or destroyed: stays on screen until the map's next step recycles it.
+    void remove();
+
+    // Magnet: the box leaves the map's scrolling and flies to `node` at 1000 px/s until the
+    // hero takes it. A box already flying keeps its first target.
+    void flyToAim(engine::Node* node);
+    void updateForMoveToAim(float dt);
+
+    // The hero hit this solid box: sound effect 11, then the land or the bomb effect.
+    void showCollideEffect();
+    // Spring animation (8) or the sinking brick block (19); nothing for other types.
+    void showLandEffect(engine::Vec2 offset = {});
+    // The type's burst through the map's effects layer, then remove(); types without an effect
+    // do nothing at all. The offset is not used.
+    void showBombEffect(engine::Vec2 offset = {});
+    // After `delay` seconds, showSelfEffectCallBack().
+    void showSelfEffect(float delay);
+    // A plane gets its glow and its pulsing jet flame; other types nothing.
+    void showSelfEffectCallBack();
+
+    VXBox();
+
+  protected:
+    ~VXBox() override = default;
+
+  private:
+    VXMapLayer* mapLayer_ = nullptr;
+    engine::Node* aimNode_ = nullptr;
+    int type_ = 0;
+    bool isFlyToDie_ = false;
+    bool isRemove_ = false;
+    bool isPervious_ = false;
+    float speedScale_ = 1.0f;
+    bool isGiveCoin_ = false;
+};
