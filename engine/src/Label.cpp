@@ -291,10 +291,9 @@ std::optional<ParsedFont> parseFnt(const std::string& bytes, std::string& why) {
         return std::nullopt;
     }
     for (std::size_t id = 0; id < font.pages.size(); ++id) {
-        const bool present = std::any_of(font.pages.begin(), font.pages.end(),
-                                         [id](const PageEntry& p) {
-                                             return static_cast<std::size_t>(p.id) == id;
-                                         });
+        const bool present =
+            std::any_of(font.pages.begin(), font.pages.end(),
+                        [id](const PageEntry& p) { return static_cast<std::size_t>(p.id) == id; });
         if (!present) {
             why = "page ids do not run from 0 to " + std::to_string(font.pages.size() - 1);
             return std::nullopt;
@@ -352,7 +351,8 @@ std::vector<uint32_t> decodeUtf8(const std::string& text) {
             }
         }
         // Overlong forms, surrogates and values past the last code point are no characters.
-        if (valid && (code < minimum || code > kMaxCodePoint || (code >= 0xD800 && code <= 0xDFFF))) {
+        if (valid &&
+            (code < minimum || code > kMaxCodePoint || (code >= 0xD800 && code <= 0xDFFF))) {
             valid = false;
         }
         if (valid) {
@@ -409,16 +409,17 @@ bool BitmapFont::init(const std::string& fntName) {
     }
     for (const auto& [code, glyph] : parsed->glyphs) {
         if (glyph.page >= pages.size()) {
-            logWith(LogLevel::Error, kTag, "bitmap font %s is damaged: char %u is on page %zu of %zu",
-                    full.c_str(), code, glyph.page, pages.size());
+            logWith(LogLevel::Error, kTag,
+                    "bitmap font %s is damaged: char %u is on page %zu of %zu", full.c_str(), code,
+                    glyph.page, pages.size());
             return false;
         }
         const Texture& page = *pages[glyph.page];
         if (glyph.rect.maxX() > static_cast<float>(page.pixelsWide()) ||
             glyph.rect.maxY() > static_cast<float>(page.pixelsHigh())) {
             logWith(LogLevel::Error, kTag,
-                    "bitmap font %s is damaged: char %u reaches outside its %ux%u page", full.c_str(),
-                    code, page.pixelsWide(), page.pixelsHigh());
+                    "bitmap font %s is damaged: char %u reaches outside its %ux%u page",
+                    full.c_str(), code, page.pixelsWide(), page.pixelsHigh());
             return false;
         }
     }
@@ -627,8 +628,10 @@ bool CharMapLabel::init(const std::string& text, const std::string& pictureFile,
     if (texture == nullptr) {
         return false;  // the texture cache has said why
     }
-    const auto columns = static_cast<std::size_t>(static_cast<float>(texture->pixelsWide()) / cellWidth);
-    const auto rows = static_cast<std::size_t>(static_cast<float>(texture->pixelsHigh()) / cellHeight);
+    const auto columns =
+        static_cast<std::size_t>(static_cast<float>(texture->pixelsWide()) / cellWidth);
+    const auto rows =
+        static_cast<std::size_t>(static_cast<float>(texture->pixelsHigh()) / cellHeight);
     if (columns == 0 || rows == 0) {
         logWith(LogLevel::Error, kTag, "character map %s: no %g x %g cell fits in %ux%u",
                 pictureFile.c_str(), static_cast<double>(cellWidth),
@@ -654,7 +657,9 @@ void CharMapLabel::relayout() {
     float pen = 0.0f;
     for (uint32_t code : decodeUtf8(getString())) {
         if (code < firstChar_ || code - firstChar_ >= cellCount()) {
+            // An empty cell keeps the width a fixed-width text is laid out for.
             noteMissing(missing, code);
+            pen += cellWidth_;
             continue;
         }
         const std::size_t index = code - firstChar_;

@@ -35,14 +35,12 @@ struct FloatKey {
 constexpr FloatKey kFloatKeys[] = {
     {"duration", [](ParticleSettings& s) -> float& { return s.duration; }, -kLimit, kLimit},
     {"particleLifespan", [](ParticleSettings& s) -> float& { return s.life; }, 0.0f, kLimit},
-    {"particleLifespanVariance", [](ParticleSettings& s) -> float& { return s.lifeVariance; },
-     0.0f, kLimit},
+    {"particleLifespanVariance", [](ParticleSettings& s) -> float& { return s.lifeVariance; }, 0.0f,
+     kLimit},
     {"angle", [](ParticleSettings& s) -> float& { return s.angle; }, -kLimit, kLimit},
-    {"angleVariance", [](ParticleSettings& s) -> float& { return s.angleVariance; }, 0.0f,
-     kLimit},
+    {"angleVariance", [](ParticleSettings& s) -> float& { return s.angleVariance; }, 0.0f, kLimit},
     {"speed", [](ParticleSettings& s) -> float& { return s.speed; }, -kLimit, kLimit},
-    {"speedVariance", [](ParticleSettings& s) -> float& { return s.speedVariance; }, 0.0f,
-     kLimit},
+    {"speedVariance", [](ParticleSettings& s) -> float& { return s.speedVariance; }, 0.0f, kLimit},
     {"gravityx", [](ParticleSettings& s) -> float& { return s.gravity.x; }, -kLimit, kLimit},
     {"gravityy", [](ParticleSettings& s) -> float& { return s.gravity.y; }, -kLimit, kLimit},
     {"radialAcceleration", [](ParticleSettings& s) -> float& { return s.radialAccel; }, -kLimit,
@@ -61,8 +59,7 @@ constexpr FloatKey kFloatKeys[] = {
      0.0f, kLimit},
     {"sourcePositionVariancey", [](ParticleSettings& s) -> float& { return s.positionVariance.y; },
      0.0f, kLimit},
-    {"startParticleSize", [](ParticleSettings& s) -> float& { return s.startSize; }, 0.0f,
-     kLimit},
+    {"startParticleSize", [](ParticleSettings& s) -> float& { return s.startSize; }, 0.0f, kLimit},
     {"startParticleSizeVariance", [](ParticleSettings& s) -> float& { return s.startSizeVariance; },
      0.0f, kLimit},
     {"finishParticleSize", [](ParticleSettings& s) -> float& { return s.endSize; },
@@ -76,8 +73,8 @@ constexpr FloatKey kFloatKeys[] = {
     {"rotationEndVariance", [](ParticleSettings& s) -> float& { return s.endSpinVariance; }, 0.0f,
      kLimit},
     {"maxRadius", [](ParticleSettings& s) -> float& { return s.startRadius; }, -kLimit, kLimit},
-    {"maxRadiusVariance", [](ParticleSettings& s) -> float& { return s.startRadiusVariance; },
-     0.0f, kLimit},
+    {"maxRadiusVariance", [](ParticleSettings& s) -> float& { return s.startRadiusVariance; }, 0.0f,
+     kLimit},
     {"minRadius", [](ParticleSettings& s) -> float& { return s.endRadius; }, -kLimit, kLimit},
     {"minRadiusVariance", [](ParticleSettings& s) -> float& { return s.endRadiusVariance; }, 0.0f,
      kLimit},
@@ -249,15 +246,15 @@ bool ParticleSystem::init(const std::string& file) {
     }
     file_ = file;
     if (settings_.textureFile.empty()) {
-        logWith(LogLevel::Warning, kTag, "%s names no texture; its particles are not drawn",
-                file.c_str());
-        return true;
+        logWith(LogLevel::Error, kTag, "%s names no texture; nothing loaded", file.c_str());
+        return false;
     }
     const std::string folder = FileSystem::directoryOf(FileSystem::instance().fullPathFor(file));
     texture_ = TextureCache::instance().addImage(FileSystem::join(folder, settings_.textureFile));
     if (!texture_) {
-        logWith(LogLevel::Warning, kTag, "%s: texture %s not loaded; its particles are not drawn",
-                file.c_str(), settings_.textureFile.c_str());
+        logWith(LogLevel::Error, kTag, "%s: texture %s not loaded; nothing loaded", file.c_str(),
+                settings_.textureFile.c_str());
+        return false;
     }
     return true;
 }
@@ -401,7 +398,8 @@ void ParticleSystem::spawnParticle() {
     ParticleColor start;
     ParticleColor end;
     for (const Channel& ch : kChannels) {
-        start.*(ch.field) = clamp01(varied(s.startColor.*(ch.field), s.startColorVariance.*(ch.field)));
+        start.*(ch.field) =
+            clamp01(varied(s.startColor.*(ch.field), s.startColorVariance.*(ch.field)));
     }
     for (const Channel& ch : kChannels) {
         end.*(ch.field) = clamp01(varied(s.endColor.*(ch.field), s.endColorVariance.*(ch.field)));
@@ -551,11 +549,13 @@ void ParticleBatch::onChildAdded(Node* child) {
                 texture_->path().c_str());
         return;
     }
-    if (system->getTexture() == nullptr || system->getTexture()->path() != texture_->path()) {
+    if (system->getTexture() != nullptr && system->getTexture()->path() != texture_->path()) {
         logWith(LogLevel::Warning, kTag,
-                "particle batch of %s: system %s has another texture; it keeps its own",
-                texture_->path().c_str(), system->getFile().c_str());
+                "particle batch of %s: system %s named %s; it draws with the batch's texture",
+                texture_->path().c_str(), system->getFile().c_str(),
+                system->getTexture()->path().c_str());
     }
+    system->setTexture(texture_.get());
     std::size_t total = 0;
     for (Node* c : getChildren()) {
         if (auto* s = dynamic_cast<ParticleSystem*>(c)) {

@@ -99,7 +99,8 @@ void ProgressBar::draw(DrawList& list, const Transform& transform, float opacity
     const Rect rect = sprite.getTextureRect();
     bool rotated = false;
     Vec2 trim;
-    if (const SpriteFrame* frame = sprite.getSpriteFrame(); frame != nullptr && frame->rect() == rect) {
+    if (const SpriteFrame* frame = sprite.getSpriteFrame();
+        frame != nullptr && frame->rect() == rect) {
         rotated = frame->isRotated();
         trim = frame->offset();
     }
@@ -130,7 +131,8 @@ void ProgressBar::draw(DrawList& list, const Transform& transform, float opacity
     cmd.size = shown.size;
     const Color3& c = sprite.getColor();
     const float alpha = opacity * static_cast<float>(sprite.getOpacity()) / 255.0f;
-    cmd.color = Color4{c.r, c.g, c.b, static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f)};
+    cmd.color =
+        Color4{c.r, c.g, c.b, static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f)};
     cmd.texture = sprite.getTexture()->path();
     cmd.textureRect = cut;
     cmd.rotated = rotated;

@@ -1,6 +1,7 @@
 #pragma once
 // Text on screen, in three kinds:
-//  - BitmapFontLabel: glyphs cut from the pages of a bitmap font (.fnt, docs/formats/bitmap-font.md),
+//  - BitmapFontLabel: glyphs cut from the pages of a bitmap font (.fnt,
+//  docs/formats/bitmap-font.md),
 //    one quad per glyph;
 //  - CharMapLabel: glyphs from a picture of fixed-size cells, one quad per character;
 //  - SystemFontLabel: text for the front end's font rasteriser, one text command; headless it is
@@ -37,10 +38,10 @@ std::vector<uint32_t> decodeUtf8(const std::string& text);
 
 // One glyph of a bitmap font, as its .fnt line gives it.
 struct BitmapGlyph {
-    Rect rect;            // in its page, pixels, origin top left; {0, 0, 0, 0} for blanks
-    float xOffset = 0;    // from the pen to the picture's left edge
-    float yOffset = 0;    // from the line top down to the picture's top edge
-    float xAdvance = 0;   // how far the pen moves after this glyph
+    Rect rect;             // in its page, pixels, origin top left; {0, 0, 0, 0} for blanks
+    float xOffset = 0;     // from the pen to the picture's left edge
+    float yOffset = 0;     // from the line top down to the picture's top edge
+    float xAdvance = 0;    // how far the pen moves after this glyph
     std::size_t page = 0;  // index into BitmapFont::pages()
 };
 
@@ -70,12 +71,12 @@ class BitmapFont : public Ref {
     BitmapFont() = default;
 
   private:
-    std::string path_;                                    // "" until init
-    float lineHeight_ = 0;                                // > 0 after init
+    std::string path_;      // "" until init
+    float lineHeight_ = 0;  // > 0 after init
     float base_ = 0;
-    std::unordered_map<uint32_t, BitmapGlyph> glyphs_;   // by code point
-    std::unordered_map<uint64_t, float> kernings_;       // (first << 32 | second) -> amount
-    std::vector<RefPtr<Texture>> pages_;                  // never empty after init
+    std::unordered_map<uint32_t, BitmapGlyph> glyphs_;  // by code point
+    std::unordered_map<uint64_t, float> kernings_;      // (first << 32 | second) -> amount
+    std::vector<RefPtr<Texture>> pages_;                // never empty after init
 };
 
 // Every bitmap font read so far, by full path, retained until cleared.
@@ -125,7 +126,7 @@ class Label : public Node {
     void layOut(const std::string& text);
 
   private:
-    std::string text_;                 // "" by default
+    std::string text_;  // "" by default
     TextAlign align_ = TextAlign::Left;
 };
 
@@ -165,14 +166,14 @@ class BitmapFontLabel : public Label {
     void relayout() override;
 
   private:
-    RefPtr<BitmapFont> font_;      // null only before init
+    RefPtr<BitmapFont> font_;       // null only before init
     std::vector<GlyphQuad> quads_;  // empty until laid out
 };
 
 // Text set from a picture of fixed-size cells: the cell of character code c is number
 // c - firstChar, counting left to right, then top to bottom (as many cells to a row as the picture
-// is wide). Content size: cell width × characters shown by the cell height. Characters outside
-// the map are left out (no space) and named in one log line per new text.
+// is wide). Content size: cell width × characters by the cell height. A character outside the
+// map takes an empty cell and is named in one log line per new text.
 class CharMapLabel : public Label {
   public:
     // nullptr (logged) when the picture is missing, a cell side is not a positive finite number,
@@ -214,9 +215,9 @@ class CharMapLabel : public Label {
 // estimate on that side (lines still break at '\n' only).
 class SystemFontLabel : public Label {
   public:
-    static constexpr float kAsciiWidth = 0.55f;   // × font size
-    static constexpr float kOtherWidth = 1.0f;    // × font size
-    static constexpr float kLineHeight = 1.2f;    // × font size
+    static constexpr float kAsciiWidth = 0.55f;  // × font size
+    static constexpr float kOtherWidth = 1.0f;   // × font size
+    static constexpr float kLineHeight = 1.2f;   // × font size
     static constexpr float kDefaultFontSize = 12.0f;
 
     // A font size that is not positive and finite is logged and taken as kDefaultFontSize.
@@ -248,10 +249,10 @@ class SystemFontLabel : public Label {
     void relayout() override;
 
   private:
-    std::string fontName_;             // "" until init
+    std::string fontName_;  // "" until init
     float fontSize_ = kDefaultFontSize;
-    Size dimensions_;                  // {0, 0}: measured
-    Color4 textColor_;                 // opaque white
+    Size dimensions_;   // {0, 0}: measured
+    Color4 textColor_;  // opaque white
 };
 
 }  // namespace engine

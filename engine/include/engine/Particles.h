@@ -45,15 +45,15 @@ struct ParticleSettings {
     // The value of `duration` for a system that emits until it is stopped.
     static constexpr float kForever = -1.0f;
 
-    int maxParticles = 0;         // at least 1 in a usable system
-    float duration = kForever;    // seconds of emission
-    float emissionRate = 0.0f;    // particles per second
-    float life = 1.0f;            // seconds
-    float lifeVariance = 0.0f;    // +/- seconds
-    float angle = 0.0f;           // direction of emission
-    float angleVariance = 0.0f;   // +/- degrees
-    Vec2 positionVariance;        // +/- points around the origin, per axis
-    float startSize = 0.0f;       // points
+    int maxParticles = 0;        // at least 1 in a usable system
+    float duration = kForever;   // seconds of emission
+    float emissionRate = 0.0f;   // particles per second
+    float life = 1.0f;           // seconds
+    float lifeVariance = 0.0f;   // +/- seconds
+    float angle = 0.0f;          // direction of emission
+    float angleVariance = 0.0f;  // +/- degrees
+    Vec2 positionVariance;       // +/- points around the origin, per axis
+    float startSize = 0.0f;      // points
     float startSizeVariance = 0.0f;
     float endSize = kSameAsStart;  // points
     float endSizeVariance = 0.0f;
@@ -61,9 +61,9 @@ struct ParticleSettings {
     float startSpinVariance = 0.0f;
     float endSpin = 0.0f;  // rotation at death
     float endSpinVariance = 0.0f;
-    ParticleColor startColor;                                // white, opaque
+    ParticleColor startColor;                                  // white, opaque
     ParticleColor startColorVariance{0.0f, 0.0f, 0.0f, 0.0f};  // +/- per channel
-    ParticleColor endColor;                                  // white, opaque
+    ParticleColor endColor;                                    // white, opaque
     ParticleColor endColorVariance{0.0f, 0.0f, 0.0f, 0.0f};
     int blendSource = 770;       // GL enum; 770 is source alpha
     int blendDestination = 771;  // GL enum; 1 (one) makes the system additive
@@ -110,8 +110,7 @@ class ParticleSystem : public Node {
     };
 
     // From a particle file found through the file system; its texture is looked up beside the
-    // file. nullptr, with one log line, for a missing or damaged file. A missing texture is
-    // logged and the system still runs, drawing nothing.
+    // file. nullptr, with one log line, for a missing or damaged file or a missing texture.
     static ParticleSystem* create(const std::string& file);
     // From settings built in code; the texture, if any, is found through the file system.
     static ParticleSystem* createWithSettings(const ParticleSettings& settings);
@@ -125,8 +124,11 @@ class ParticleSystem : public Node {
     // The file the system was loaded from, as given; "" when built from settings.
     const std::string& getFile() const { return file_; }
 
-    // True while the system emits. A system starts active.
-    bool isActive() const { return active_; }
+    // True while the system emits or any of its particles is still alive; an idle system
+    // (neither) is free to be restarted for another burst. A system starts emitting.
+    bool isActive() const { return active_ || count_ > 0; }
+    // True while the system emits (its duration has not run out and it was not stopped).
+    bool isEmitting() const { return active_; }
     // Stops emitting; live particles play out.
     void stopSystem();
     // Starts again from the beginning: the live particles vanish, the duration counts anew.
@@ -207,13 +209,14 @@ class ParticleSystem : public Node {
     bool additive_ = false;
     bool autoRemove_ = false;
     PositionType positionType_ = PositionType::Free;
-    double elapsed_ = 0.0;       // seconds of emission since the start
-    double emitCounter_ = 0.0;   // particles owed to the emission rate
+    double elapsed_ = 0.0;      // seconds of emission since the start
+    double emitCounter_ = 0.0;  // particles owed to the emission rate
 };
 
-// A node of one texture that holds particle systems of that texture. Capacity is the number of
-// particles its systems may hold together; it grows when the systems need more. A child that is
-// no particle system, or a system of another texture, is logged (one line) and still added.
+// A node of one texture that holds particle systems, all drawn with that texture: a system added
+// to the batch takes the batch's texture (a system whose file named another one is logged, one
+// line). Capacity is the number of particles its systems may hold together; it grows when the
+// systems need more. A child that is no particle system is logged and still added.
 class ParticleBatch : public Node {
   public:
     // A texture file found through the file system; nullptr (logged) when it cannot be loaded.

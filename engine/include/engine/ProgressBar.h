@@ -53,7 +53,7 @@ class ProgressBar : public Node {
     ~ProgressBar() override = default;
 
   private:
-    RefPtr<Sprite> sprite_;     // never null after init
+    RefPtr<Sprite> sprite_;  // never null after init
     float percentage_ = 0.0f;
     Vec2 midpoint_{0.0f, 0.5f};
     Vec2 rate_{1.0f, 0.0f};
@@ -74,8 +74,8 @@ class ProgressTo : public IntervalAction {
     ProgressTo() = default;
 
   private:
-    float from_ = 0.0f;  // the bar's percentage at the start
-    float to_ = 0.0f;    // NaN is taken as 0
+    float from_ = 0.0f;           // the bar's percentage at the start
+    float to_ = 0.0f;             // NaN is taken as 0
     ProgressBar* bar_ = nullptr;  // the target as a bar, while running
 };
 
