@@ -16,7 +16,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from assetgen import armature, boxes, fonts, layouts, manifest, menus, particles, pictures  # noqa
+from assetgen import armature, boxes, fonts, geometry, layouts, manifest, menus, particles  # noqa
+from assetgen import pictures  # noqa: E402
 from assetgen import sound  # noqa: E402
 from assetgen.contact import contact_sheet  # noqa: E402
 from assetgen.docs import assets_md  # noqa: E402
@@ -51,6 +52,7 @@ def build(lame):
     sound.add_sounds(pack, lame)
 
     manifest.check_pack(pack, layout_names)
+    geometry.check_rules(pack)
     pack.add_text("tools/assetgen/manifest.json", manifest.manifest_json(pack, chars, texts))
     pack.add("docs/assets-contact-sheet.png", png_bytes(contact_sheet(pack)))
     pack.add_text("docs/assets.md", assets_md(pack))

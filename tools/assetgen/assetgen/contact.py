@@ -53,7 +53,8 @@ class Sheet:
             x, row_h = 10, 0
             for name, img in entries:
                 thumb = _fit(img, max_w, max_h)
-                cell_w = max(thumb.width, min(max_w, int(label_font.getlength(name)) + 4)) + 14
+                # The cell is as wide as the whole name: a reviewer must read every name.
+                cell_w = max(thumb.width + 8, int(label_font.getlength(name)) + 4) + 14
                 cell_h = thumb.height + 34
                 if x + cell_w > WIDTH - 10:
                     x, y, row_h = 10, y + row_h, 0
@@ -72,10 +73,7 @@ class Sheet:
             back = _checker(thumb.width + 8, thumb.height + 8)
             back.alpha_composite(thumb, (4, 4))
             out.alpha_composite(back, (x, iy))
-            label = name
-            while label_font.getlength(label) > max(thumb.width + 8, 120) and len(label) > 4:
-                label = "…" + label[2:]
-            d.text((x, iy + thumb.height + 11), label, font=label_font, fill=LABEL)
+            d.text((x, iy + thumb.height + 11), name, font=label_font, fill=LABEL)
         return out.convert("RGB")
 
 
@@ -100,7 +98,7 @@ def contact_sheet(pack):
         for a in defn["animations"]:
             img = render_pose(defn, a["name"], a["duration"] / 2, 0.8)
             entries.append(("%s %s" % (name, a["name"]), img))
-        bones = [("%s/%s" % (name, b["name"]), defn["pictures"][b["picture"]])
+        bones = [("armature/%s/%s.png" % (name, b["picture"]), defn["pictures"][b["picture"]])
                  for b in defn["bones"]]
         s.items(entries + bones, 150, 180)
     s.section("mock screens: the pack put together at the game's positions (red: the hero's "

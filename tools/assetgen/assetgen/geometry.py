@@ -63,3 +63,50 @@ def hero_collision():
 
 def road_width(middle_tiles):
     return 2 * ROAD_CAP_WIDTH + ROAD_TILE_WIDTH * middle_tiles
+
+
+def _time_above(speed, height):
+    """Seconds a jump of `speed` spends at or above `height` (0 when it never gets there)."""
+    disc = speed * speed - 2 * GRAVITY * height
+    return 2 * disc ** 0.5 / GRAVITY if disc >= 0 else 0.0
+
+
+def check_rules(pack):
+    """Raises when the drawn sizes break a rule of the run; reads the pictures as drawn, so a
+    change of art is checked as well as a change of the constants above."""
+    broken = []
+    frame = pack.frame_size
+    for prefix in ("TileMap", "TileMap_gold"):
+        heights = {frame("%s_0_%d.png" % (prefix, i))[1] for i in range(4)}
+        if len(heights) != 1:
+            broken.append("%s tiles differ in height: %s" % (prefix, sorted(heights)))
+        for h in heights:
+            if max(ROAD_TOP_LINES) - (h - ROAD_LIP) > 0:
+                broken.append("%s tiles %d px high leave the highest road above the screen "
+                              "bottom" % (prefix, h))
+    for name in ("09_nan", "07_nv", "08_nv"):
+        cw, ch = pack.armatures[name]["content"]
+        stand = ch * HERO_SCALE
+        if not BAR_LIFT < stand - 1 or not stand / 2 - 1 < BAR_LIFT or stand >= 2 * BAR_LIFT:
+            broken.append("hero %s stands %.0f px high: a bar must stop it standing and let it "
+                          "slide under" % (name, stand))
+    hero_w = max(pack.armatures[n]["content"][0] for n in ("09_nan", "07_nv", "08_nv")) \
+        * HERO_SCALE * HERO_COLLISION_WIDTH_FACTOR
+    cw, ch = frame("coin01_0000.png")
+    if not (24 <= cw < 33 and 24 <= ch < 33):
+        broken.append("coin %dx%d: coins stand 33 px apart and must nearly touch" % (cw, ch))
+    for name, narrowed in (("za_zhangai_1.png", False), ("za_zhangai_2.png", False),
+                           ("za_zhangai_3.png", True)):
+        w, h = frame(name)
+        box_w, box_h = (w - 40, h - 10) if narrowed else (w, h)
+        if _time_above(JUMP_SPEED, box_h - OBSTACLE_SINK) * BASE_SPEED < box_w + hero_w:
+            broken.append("%s %dx%d: one jump does not clear it" % (name, w, h))
+    if len({frame("block-bounce-stone0%d.png" % i) for i in (1, 2, 3)}) != 1:
+        broken.append("spring frames differ in size")
+    pw, ph = frame("Plane22.png")
+    plane_low = 90 - ph / 2 - 5
+    stand = min(pack.armatures[n]["content"][1] for n in ("09_nan", "07_nv", "08_nv")) * HERO_SCALE
+    if not stand / 2 - 1 < plane_low < stand - 1:
+        broken.append("plane %dx%d: a standing hero must be hit and a sliding one pass" % (pw, ph))
+    if broken:
+        raise SystemExit("the pack's sizes break the run's rules:\n  " + "\n  ".join(broken))

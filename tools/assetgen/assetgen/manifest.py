@@ -34,7 +34,7 @@ CODE_PICTURES = [
     "count/count_db.png", "count/count_new.png", "count/count_an.png",
     "rank/phb_db.png", "rank/phb_k.png", "rank/phb_jp.png", "rank/phb_yp.png", "rank/phb_tp.png",
     "rank/phb_tx1.png", "rank/phb_tx2.png", "rank/phb_tx3.png", "rank/phb_tx4.png",
-    "rank/phb_tx5.png",
+    "rank/phb_tx5.png", "rank/phb_tx6.png",
     "hero/stage_lvxtk.png", "hero/stage_lvxt.png",
     "start/start_x.png",
 ]

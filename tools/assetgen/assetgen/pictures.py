@@ -275,6 +275,7 @@ AVATARS = [
     ("#ffb3a7", "#2b1d12", "#e8332e"), ("#ffe0c2", "#f08a1f", "#2f7fe0"),
     ("#f4cfa8", "#7a3fd1", "#2fbf5a"), ("#d9a06b", "#1a1a1a", "#ffd21a"),
     ("#ffe8d6", "#c9ced6", "#9b4de0"),
+    ("#c68a5a", "#5a3214", "#16a3a3"),
 ]
 
 
@@ -397,7 +398,9 @@ def all_pictures(heroes):
     put("count/count_an.png", dialog_button("确定", GREEN, 160, 60), "results OK")
     put("rank/phb_db.png", rank_board(), "leaderboard background")
     put("rank/phb_k.png", rank_card(), "leaderboard row / rank card")
-    for k in range(5):
+    # The player's avatar number is drawn as (int)(random × 5 + 1) with a random number that
+    # can be exactly 1, so number 6 is as possible as 1 to 5.
+    for k in range(6):
         put("rank/phb_tx%d.png" % (k + 1), avatar(k), "avatar %d" % (k + 1))
     put("rank/phb_jp.png", medal(1), "gold medal")
     put("rank/phb_yp.png", medal(2), "silver medal")

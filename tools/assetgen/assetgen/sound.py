@@ -101,7 +101,9 @@ class Track:
 
     def pcm(self, gain=1.0):
         peak = max(1e-9, max(abs(v) for v in self.buf))
-        scale = min(gain / peak, 1.0 / peak) * 0.7
+        # Square waves overshoot after MP3 encoding; 0.6 of full scale keeps the decoded
+        # samples from clipping.
+        scale = min(gain / peak, 1.0 / peak) * 0.6
         return b"".join(struct.pack("<h", int(round(max(-1, min(1, v * scale)) * 32767)))
                         for v in self.buf)
 
