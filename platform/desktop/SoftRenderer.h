@@ -1,0 +1,60 @@
+#pragma once
+// The software renderer: turns the engine's draw list into an RGBA picture, without a GPU or a
+// window, so the headless runner, the screenshot tests and the window all see the same pixels.
+//
+// The picture covers the design area (800 x 480 points, y up) stretched to its own size. Quads
+// sample their texture with the nearest texel; everything blends in straight alpha onto an opaque
+// picture, or adds for additive commands. Integer arithmetic throughout keeps every frame
+// bit-identical on every run.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Image.h"
+#include "TextRasterizer.h"
+#include "engine/Render.h"
+#include "engine/Types.h"
+
+namespace desktop {
+
+class SoftRenderer : public engine::RenderBackend {
+  public:
+    SoftRenderer(int width, int height, engine::Size design = {800.0f, 480.0f});
+
+    // Draws the list over a cleared picture. Does nothing while disabled (the headless runner
+    // draws only the frames it keeps).
+    void render(const engine::DrawList& list) override;
+    void setEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+
+    // Not owned; without one, text commands draw nothing.
+    void setTextRasterizer(TextRasterizer* text) { text_ = text; }
+    // Opaque black by default.
+    void setClearColor(engine::Color4 color) { clear_ = color; }
+
+    const Image& image() const { return image_; }
+    // How many frames were drawn so far.
+    uint64_t framesDrawn() const { return framesDrawn_; }
+
+    // The decoded picture at `path` (a full path), read once; nullptr (logged once) when it
+    // cannot be read or decoded.
+    const Image* texture(const std::string& path);
+
+  private:
+    void drawQuad(const engine::DrawCommand& cmd);
+    void drawRect(const engine::DrawCommand& cmd);
+    void drawText(const engine::DrawCommand& cmd);
+
+    Image image_;
+    engine::Size design_;
+    bool enabled_ = true;
+    TextRasterizer* text_ = nullptr;
+    engine::Color4 clear_{0, 0, 0, 255};
+    uint64_t framesDrawn_ = 0;
+    // By full path; an empty entry remembers a picture that failed, so it is logged once.
+    std::map<std::string, std::optional<Image>> textures_;
+};
+
+}  // namespace desktop
