@@ -1,0 +1,736 @@
+#include "player/VXActor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "GameData.h"
+#include "VXGameSound.h"
+#include "engine/Actions.h"
+#include "engine/Armature.h"
+#include "engine/Services.h"
+#include "engine/SpriteFrames.h"
+#include "engine/Stage.h"
+#include "world/VXBox.h"
+#include "world/VXMapLayer.h"
+#include "world/VXWorldTables.h"
+
+namespace {
+
+constexpr char kBodyFrame[] = "game_dj_mb.png";
+constexpr char kGlowFrame[] = "eff_herogq.png";
+
+constexpr float kGravity = 3500.0f;
+constexpr float kGlideGravity = 100.0f;
+constexpr float kRunX = 250.0f;
+// Frames this long are taken as a hiccup (a pause, a load) and integrated as a short one, so the
+// hero does not drop through a road in one step.
+constexpr float kLongFrame = 0.1f;
+constexpr float kLongFrameStep = 0.01f;
+// Off screen sideways the hero is parked here, gravity suspended, until it comes back.
+constexpr float kParkY = 420.0f;
+constexpr float kParkMargin = 100.0f;
+
+constexpr float kFlightY = 300.0f;
+constexpr float kFlightRise = 0.3f;
+constexpr float kProtectionAfterFlight = 1.0f;
+constexpr float kHugeScale = 1.5f;
+constexpr float kHugeWarning = 4.0f;
+constexpr float kHugeLast = 1.0f;
+constexpr float kBlinkHalf = 0.07f;
+constexpr float kMagnetRange = 400.0f;
+
+enum State {
+    kJump = 0,
+    kJumpThird = 1,
+    kJumpSecond = 2,
+    kRun = 4,
+    kFly = 5,
+    kSlide = 6,
+    kDead = 8,
+    kGlide = 9,
+};
+
+enum Sound {
+    kSoundDie = 3,
+    kSoundCoin = 4,
+    kSoundProp = 5,
+    kSoundFly = 6,
+    kSoundJump = 8,
+    kSoundHit = 11,
+    kSoundHugeOver = 13,
+};
+
+void playEffect(int id) {
+    VXGameSound::sharedEngine()->playEffectById(id, false);
+}
+
+bool isRoad(int type) {
+    return type >= 0 && type <= 3;
+}
+
+}  // namespace
+
+// ---- creation -------------------------------------------------------------------------------
+
+VXActor* VXActor::createActor(int type) {
+    // The cache logs an unknown name itself.
+    engine::SpriteFrame* frame =
+        engine::SpriteFrameCache::instance().getSpriteFrameByName(kBodyFrame);
+    if (frame == nullptr) {
+        return nullptr;
+    }
+    return createWithSpriteFrame(frame, type);
+}
+
+VXActor* VXActor::createWithSpriteFrame(engine::SpriteFrame* frame, int type) {
+    if (frame == nullptr) {
+        return nullptr;
+    }
+    VXActor* hero = new (std::nothrow) VXActor();
+    if (hero == nullptr) {
+        return nullptr;
+    }
+    // The type decides everything initChildSprite builds, so it goes first.
+    hero->setType(type);
+    if (!hero->initWithSpriteFrame(frame) || !hero->initChildSprite()) {
+        hero->release();
+        return nullptr;
+    }
+    hero->autorelease();
+    return hero;
+}
+
+const char* VXActor::getArmatureName(int type) {
+    const VXHeroType* row = heroTypeRow(type);
+    return row != nullptr ? row->armature : nullptr;
+}
+
+const VXHeroType& VXActor::typeRow() const {
+    const VXHeroType* row = heroTypeRow(getType());
+    // A type changed to one without a row after creation plays as the first hero rather than
+    // reading past the table.
+    return row != nullptr ? *row : kHeroTypes[0];
+}
+
+bool VXActor::initChildSprite() {
+    const VXHeroType* row = heroTypeRow(getType());
+    if (row == nullptr) {
+        engine::log("VXActor: hero type %d has no armature; no hero made", getType());
+        return false;
+    }
+
+    setIsOnLand(false);
+    setIsOnBlock(false);
+    setSpeed(0.0f);
+    flyDuration_ = 0.0f;
+
+    setMaxJumpTimes(row->maxJumpTimes);
+    jumpCount_ = 0;
+    setBaseJumpHigh(row->baseJumpHigh);
+
+    setActorGravity(kGravity);
+    setIsFlying(false);
+    setIsAutoCoin(false);
+    setIsHuge(false);
+    setMaxLeftPosX(kRunX);
+    setIsIgnoreGravity(false);
+    setScore(0);
+    setHp(row->hp);
+    setIsWithDefense(false);
+
+    setOpacity(0);
+
+    engine::Armature* armature = engine::Armature::create(row->armature);
+    if (armature == nullptr) {
+        engine::log("VXActor: armature \"%s\" is not loaded; no hero made", row->armature);
+        return false;
+    }
+    armature->getAnimation()->play("runfast");
+    armature->setScale(row->armatureScale);
+    armature->setPosition(getContentSize().width / 2.0f, 0.0f);
+    armature->getAnimation()->setSpeedScale(row->animationSpeed);
+    addChild(armature);
+    setArmature(armature);
+
+    engine::Sprite* glow = engine::Sprite::createWithSpriteFrameName(kGlowFrame);
+    if (glow == nullptr) {
+        return false;
+    }
+    glow->setVisible(false);
+    addChild(glow, armature->getLocalZOrder() + 1);
+    glowSprite_ = glow;
+
+    scheduleUpdate();
+    updateState(kRun, false);
+    return true;
+}
+
+// ---- state machine --------------------------------------------------------------------------
+
+void VXActor::updateState(int state, bool force) {
+    const int current = getActorState();
+    if (current == kDead) {
+        return;
+    }
+    // A first jump or bounce is always played again.
+    if (state == current && !force && state != kJump) {
+        return;
+    }
+    // A slide ends only through slideOver, which forces the return to running.
+    if (current == kSlide && state == kRun && !force) {
+        return;
+    }
+    // A flight ends only with the jump of its end.
+    if (current == kFly && state != kJump) {
+        return;
+    }
+
+    changeContentSize(state == kSlide ? 1 : 0);
+    setActorState(state);
+    updateDefense();
+
+    engine::Armature* armature = getArmature();
+    auto play = [armature](const char* name) {
+        if (armature != nullptr) {
+            armature->getAnimation()->play(name);
+        }
+    };
+    switch (state) {
+        case kJump:
+            play("jump");
+            playEffect(kSoundJump);
+            break;
+        case kJumpThird:
+        case kJumpSecond:
+            play("jump_1");
+            playEffect(kSoundJump);
+            break;
+        case kRun:
+            play("runfast");
+            break;
+        case kFly:
+            play("fly");
+            break;
+        case kSlide:
+            play("slide");
+            break;
+        case kDead:
+            death();
+            playEffect(kSoundDie);
+            unscheduleAllCallbacks();
+            break;
+        case kGlide:
+            setSpeed(0.0f);
+            setActorGravity(kGlideGravity);
+            play("fly_1");
+            break;
+        default:
+            break;
+    }
+}
+
+void VXActor::changeContentSize(int kind) {
+    engine::Armature* armature = getArmature();
+    if (armature == nullptr) {
+        return;
+    }
+    const VXHeroType& row = typeRow();
+    const engine::Size art = armature->getContentSize();
+    const float width = art.width * armature->getScaleX() * row.collideWidthFactor;
+    float height = art.height * armature->getScaleY() * row.collideHeightFactor;
+    if (kind == 1) {
+        height /= 2.0f;
+    }
+    setContentSize(engine::Size(width, height));
+}
+
+void VXActor::death() {
+    updateState(kDead, false);
+    unscheduleUpdate();
+}
+
+void VXActor::setPosition(const engine::Vec2& p) {
+    engine::Sprite::setPosition(p);
+}
+
+// ---- per-frame step -------------------------------------------------------------------------
+
+void VXActor::update(float dt) {
+    const engine::Rect before = getBoundingBox();
+
+    updateGravityEffect(dt);
+    updateCollide(dt);
+
+    const float width = engine::Stage::instance().getVisibleSize().width;
+    if (before.maxX() <= 0.0f || before.minX() >= width) {
+        setIsIgnoreGravity(true);
+        float x = getPositionX();
+        if (x < -kParkMargin) {
+            x = -kParkMargin;
+        } else if (x > width + kParkMargin) {
+            x = width + kParkMargin;
+        }
+        setPosition(engine::Vec2(x, kParkY));
+    } else {
+        setIsIgnoreGravity(false);
+    }
+
+    // Carried off the left edge or fallen into a gap: no shield helps.
+    if (before.maxX() <= 0.0f || before.maxY() <= 0.0f) {
+        updateHp(-typeRow().hp);
+    }
+    if (getHp() == 0) {
+        death();
+    }
+}
+
+void VXActor::updateGravityEffect(float dt) {
+    float t = dt >= kLongFrame ? kLongFrameStep : dt;
+    if (!(t > 0.0f)) {
+        t = 0.0f;
+    }
+    if (getIsIgnoreGravity()) {
+        return;
+    }
+    if (getIsOnLand()) {
+        setSpeed(0.0f);
+        jumpCount_ = 0;
+        updateState(kRun, false);
+        return;
+    }
+    const float speed = getSpeed();
+    const float gravity = getActorGravity();
+    setPositionY(getPositionY() + speed * t - gravity * 0.5f * t * t);
+    setSpeed(speed - gravity * t);
+}
+
+void VXActor::updateCollide(float dt) {
+    blockedThisFrame_ = false;
+    landedThisFrame_ = false;
+    bool hardTouched = false;
+    bool lowTouched = false;
+
+    // Every correction goes to p and is applied once at the end, so all boxes of this frame are
+    // tested against the same rectangle.
+    const engine::Vec2 start = getPosition();
+    engine::Vec2 p = start;
+    const engine::Rect heroRect = getBoundingBox();
+    const engine::Size heroSize = getContentSize();
+
+    VXMapLayer* map = getMapLayer();
+    engine::RefVector<VXBox>* boxes = map != nullptr ? map->getBoxArray() : nullptr;
+    for (std::size_t i = 0; boxes != nullptr && i < boxes->size(); ++i) {
+        // Item effects may burst boxes and start power-ups; the box stays alive meanwhile.
+        engine::RefPtr<VXBox> hold(boxes->at(i));
+        VXBox* box = hold.get();
+        if (box == nullptr) {
+            break;
+        }
+        autoCoinGet(box);
+        // A box already taken waits for the map to recycle it; it touches nothing any more, so
+        // a coin cannot ring twice while the map stands still.
+        if (box->getIsRemove() || !box->getBoxRect().intersectsRect(heroRect)) {
+            continue;
+        }
+        const int type = box->getType();
+        if (getType() == 2) {
+            if (type == 4 || type == 5 || type == 6 || type == 8) {
+                hardTouched = true;
+            } else if (type == 9 || type == 10) {
+                lowTouched = true;
+            }
+        }
+        if (collideWithGift(box) || getIsFlying() || box->getIsPervious()) {
+            continue;
+        }
+
+        const engine::Size boxSize = box->getContentSize();
+        const engine::Vec2 boxPos = box->getPosition();
+        int ox = static_cast<int>(heroSize.width / 2.0f + boxSize.width / 2.0f -
+                                  std::fabs(p.x - boxPos.x));
+        if (!(p.x > boxPos.x)) {
+            ox = -ox;
+        }
+        int oy = static_cast<int>(heroSize.height / 2.0f + boxSize.height / 2.0f -
+                                  std::fabs(p.y - boxPos.y));
+        if (!(p.y > boxPos.y)) {
+            oy = -oy;
+        }
+
+        bool resolveVertically = false;
+        if (std::abs(ox) < std::abs(oy) && !blockedThisFrame_) {
+            if (ox == -1) {
+                blockedThisFrame_ = true;
+            } else if (getSpeed() < 0.0f && type >= 10) {
+                // Blocks in gaps: a falling hero that clips their side lands on them instead.
+                resolveVertically = true;
+            } else {
+                p.x += static_cast<float>(ox);
+                if (ox <= 0) {
+                    // Ran into the box's left side: stay one pixel inside so the contact holds.
+                    p.x += 1.0f;
+                    if (!getIsHuge()) {
+                        blockedThisFrame_ = true;
+                    }
+                    if (type == 6) {
+                        takeHit();
+                    }
+                }
+            }
+        }
+        if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landedThisFrame_) {
+            if (isRoad(type)) {
+                if (getSpeed() <= 0.0f) {
+                    // Stay one pixel inside the road so it is touched again next frame.
+                    p.y += static_cast<float>(oy);
+                    p.y += oy >= 0 ? -1.0f : 1.0f;
+                    landedThisFrame_ = true;
+                    setSpeed(0.0f);
+                }
+            } else if (type == 9 || type == 10) {
+                blockedThisFrame_ = true;
+            } else {
+                box->showCollideEffect();
+                p.y += static_cast<float>(oy);
+                if (type == 8) {
+                    if (getSpeed() <= 0.0f) {
+                        setSpeed(0.0f);
+                        jump(static_cast<float>(getBaseJumpHigh()) * 1.3f);
+                        doSpring();
+                    }
+                } else if (type == 6) {
+                    takeHit();
+                } else if (getSpeed() <= 0.0f) {
+                    setSpeed(0.0f);
+                    jump(static_cast<float>(getBaseJumpHigh()) * 0.8f);
+                }
+            }
+        }
+        if (landedThisFrame_ && blockedThisFrame_) {
+            break;
+        }
+    }
+
+    // A glide ends against a floating bar.
+    if (getActorState() == kGlide && lowTouched) {
+        blockedThisFrame_ = true;
+    }
+    setIsOnLand(landedThisFrame_);
+    setIsOnBlock(blockedThisFrame_);
+
+    const float d = map != nullptr ? map->getSpeed() * dt : 0.0f;
+    float m = 0.0f;
+    if (getIsOnBlock()) {
+        m = -d;
+    } else {
+        if (hardTouched && getActorGravity() < kGravity) {
+            setActorGravity(kGravity);
+        }
+        if (start.x < getMaxLeftPosX()) {
+            m = d / 4.0f;
+        } else if (start.x > getMaxLeftPosX() + 10.0f) {
+            m = -d / 4.0f;
+        }
+    }
+    setPosition(engine::Vec2(p.x + m, p.y));
+}
+
+// ---- jumps and slides -----------------------------------------------------------------------
+
+void VXActor::jump(float speed) {
+    if (getIsFlying()) {
+        return;
+    }
+    if (!(getSpeed() == 0.0f || jumpCount_ < getMaxJumpTimes())) {
+        return;
+    }
+    if (speed == 0.0f) {
+        // Each further air jump is 50 pixels per second weaker.
+        setSpeed(static_cast<float>(getBaseJumpHigh() - 50 * jumpCount_));
+        ++jumpCount_;
+    } else {
+        // A launch gives all air jumps back.
+        setSpeed(speed);
+        jumpCount_ = 0;
+    }
+    setIsOnLand(false);
+    if (jumpCount_ >= 3) {
+        updateState(kJumpThird, false);
+    } else if (jumpCount_ == 2) {
+        updateState(kJumpSecond, false);
+    } else {
+        updateState(kJump, false);
+    }
+}
+
+void VXActor::slide() {
+    if (!getIsFlying()) {
+        updateState(kSlide, false);
+    }
+}
+
+void VXActor::slideOver() {
+    updateState(kRun, true);
+}
+
+void VXActor::doSpring() {
+    if (VXMapLayer* map = getMapLayer()) {
+        map->extraSpeed(0.5f, g_nCurMode == 2 ? 4000 : 2000);
+    }
+}
+
+// ---- pickups and hazards --------------------------------------------------------------------
+
+bool VXActor::collideWithGift(VXBox* box) {
+    if (box == nullptr) {
+        return false;
+    }
+    const int type = box->getType();
+    if (type == 21 || type == 22) {
+        return true;
+    }
+    if (type >= 0 && !box->getIsGiveCoin()) {
+        box->setIsGiveCoin(true);
+        setScore(getScore() + world::boxScore(type));
+    }
+    // A flying hero smashes everything that is not a road.
+    if (getIsFlying() && type > 3) {
+        box->showBombEffect();
+        box->remove();
+        return true;
+    }
+    // A giant smashes all but roads and springs, and the box still counts for this frame.
+    if (getIsHuge() && type > 3 && type != 8) {
+        box->showBombEffect();
+        box->remove();
+    }
+    switch (type) {
+        case 11:
+        case 16:
+            playEffect(kSoundCoin);
+            box->showBombEffect();
+            box->remove();
+            return true;
+        case 13:
+            playEffect(kSoundProp);
+            box->showBombEffect();
+            box->remove();
+            fly(4.0f, false);
+            return true;
+        case 14:
+            playEffect(kSoundProp);
+            box->showBombEffect();
+            box->remove();
+            huge(5.0f);
+            return true;
+        case 15:
+            playEffect(kSoundProp);
+            box->showBombEffect();
+            box->remove();
+            autoCoin(4.0f);
+            return true;
+        case 17:
+            playEffect(kSoundProp);
+            box->remove();
+            showDefense();
+            return true;
+        case 7:
+            playEffect(kSoundHit);
+            box->showBombEffect();
+            box->remove();
+            takeHit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void VXActor::takeHit() {
+    if (getIsHuge()) {
+        return;
+    }
+    if (getIsWithDefense()) {
+        hideDefense();
+    } else {
+        updateHp(-1);
+    }
+}
+
+void VXActor::autoCoin(float duration) {
+    setIsAutoCoin(true);
+    // Every magnet runs its own wait; the first to end switches the magnet off.
+    runAction(engine::Sequence::create(engine::Delay::create(duration),
+                                       engine::CallBack::create([this] { autoCoinCallBack(); })));
+}
+
+void VXActor::autoCoinCallBack() {
+    setIsAutoCoin(false);
+}
+
+void VXActor::autoCoinGet(VXBox* box) {
+    if (box == nullptr || !(getIsAutoCoin() || getIsFlying())) {
+        return;
+    }
+    if (box->getType() != 11 || box->getIsRemove()) {
+        return;
+    }
+    if (box->getPosition().distance(getPosition()) < kMagnetRange) {
+        box->flyToAim(this);
+    }
+}
+
+void VXActor::updateHp(int delta) {
+    int hp = getHp() + delta;
+    const int most = typeRow().hp;
+    if (hp < 0) {
+        hp = 0;
+    } else if (hp > most) {
+        hp = most;
+    }
+    setHp(hp);
+}
+
+void VXActor::showDefense() {
+    setIsWithDefense(true);
+    if (glowSprite_ != nullptr) {
+        glowSprite_->setVisible(true);
+    }
+    updateDefense();
+}
+
+void VXActor::hideDefense() {
+    setIsWithDefense(false);
+    if (glowSprite_ != nullptr) {
+        glowSprite_->setVisible(false);
+    }
+}
+
+void VXActor::updateDefense() {
+    if (!getIsWithDefense() || glowSprite_ == nullptr) {
+        return;
+    }
+    if (getActorState() != kSlide) {
+        const engine::Size size = getContentSize();
+        glowSprite_->setPosition(size.width * (typeRow().glowXFactor + 0.5f), size.height / 2.0f);
+        const float glowHeight = glowSprite_->getContentSize().height;
+        if (glowHeight > 0.0f) {
+            glowSprite_->setScale(size.height / glowHeight + 0.2f);
+        }
+    }
+    glowSprite_->setVisible(!getIsFlying());
+}
+
+// ---- power-ups ------------------------------------------------------------------------------
+
+void VXActor::fly(float duration, bool force) {
+    flyDuration_ = duration;
+    playEffect(kSoundFly);
+    if (getIsFlying() && !force) {
+        return;
+    }
+    stopActionByTag(kActorFlightTag);
+    setActorGravity(0.0f);
+    setSpeed(0.0f);
+    setIsFlying(true);
+
+    engine::Sequence* flight = engine::Sequence::create(
+        engine::MoveTo::create(kFlightRise, engine::Vec2(getPositionX(), kFlightY)),
+        engine::CallBack::create([this] { updateMapValue(); }), engine::Delay::create(duration),
+        engine::CallBack::create([this] { flyCallBack(); }));
+    flight->setTag(kActorFlightTag);
+    runAction(flight);
+
+    updateState(kFly, false);
+}
+
+void VXActor::updateMapValue() {
+    VXMapLayer* map = getMapLayer();
+    if (map == nullptr) {
+        return;
+    }
+    if (!map->getSuperMode()) {
+        map->extraSpeed(flyDuration_, SUPER_SPEED);
+    } else {
+        map->extraSpeed(2.5f, g_nCurMode == 2 ? 300 : 200);
+    }
+}
+
+void VXActor::flyCallBack() {
+    setActorGravity(kGravity);
+    setIsFlying(false);
+    jump(static_cast<float>(getBaseJumpHigh() / 2));
+    fly_huge(kProtectionAfterFlight);
+}
+
+void VXActor::fly_huge(float duration) {
+    if (getIsHuge()) {
+        return;
+    }
+    setIsHuge(true);
+    changeContentSize(getActorState() == kSlide ? 1 : 2);
+    startBlink();
+    runAction(engine::Sequence::create(engine::Delay::create(duration),
+                                       engine::CallBack::create([this] { fly_hugeCallBack(); })));
+}
+
+void VXActor::fly_hugeCallBack() {
+    setIsHuge(false);
+    endHuge();
+}
+
+void VXActor::huge(float duration) {
+    if (getIsHuge()) {
+        return;
+    }
+    setIsHuge(true);
+    if (engine::Armature* armature = getArmature()) {
+        armature->setScale(typeRow().armatureScale * kHugeScale);
+    }
+    changeContentSize(getActorState() == kSlide ? 1 : 2);
+    // Every caller asks for 5 s: four of plain giant form, then one of warning blink.
+    (void)duration;
+    runAction(engine::Sequence::create(
+        engine::Delay::create(kHugeWarning), engine::CallBack::create([this] { fly_tip(); }),
+        engine::Delay::create(kHugeLast), engine::CallBack::create([this] { hugeCallBack(); })));
+}
+
+void VXActor::fly_tip() {
+    startBlink();
+}
+
+void VXActor::hugeCallBack() {
+    playEffect(kSoundHugeOver);
+    setIsHuge(false);
+    endHuge();
+}
+
+void VXActor::startBlink() {
+    engine::Armature* armature = getArmature();
+    if (armature == nullptr) {
+        return;
+    }
+    armature->stopActionByTag(kActorBlinkTag);
+    engine::Action* blink = engine::RepeatForever::create(
+        engine::Sequence::create(engine::TintTo::create(kBlinkHalf, 255, 0, 0),
+                                 engine::TintTo::create(kBlinkHalf, 255, 255, 255)));
+    blink->setTag(kActorBlinkTag);
+    armature->runAction(blink);
+}
+
+void VXActor::stopBlink() {
+    if (engine::Armature* armature = getArmature()) {
+        armature->stopActionByTag(kActorBlinkTag);
+        armature->setColor(engine::colors::white);
+    }
+}
+
+void VXActor::endHuge() {
+    stopBlink();
+    if (engine::Armature* armature = getArmature()) {
+        armature->setScale(typeRow().armatureScale);
+    }
+    // A hero that is still sliding keeps the low box of its slide.
+    changeContentSize(getActorState() == kSlide ? 1 : 0);
+    updateDefense();
+}
