@@ -3,7 +3,9 @@
 // heights. A road is a box of type 1 (normal), 3 (gold area) or 2 (the invisible marker the map
 // uses for the width and place of a gap; it is never built, shown or put on the track).
 //
-// The road node is an invisible sprite; its tiles are children. Its content size is the tile row
+// The road node is an invisible sprite; its tiles are children. Its own picture is never drawn
+// (rather than made transparent, which would fade the tiles with it, as opacity passes down the
+// tree). Its content size is the tile row
 // but 15 px lower, so the top of the tile art stands above the surface the hero walks on.
 
 #include "world/VXBox.h"
@@ -38,6 +40,9 @@ class VXRoad : public VXBox {
     // (x - width / 2, y) and (x + width / 2, y): the ends at the centre height.
     engine::Vec2 getLeftPos() const;
     using VXBox::getRightPos;
+
+    // Draws nothing of its own; the tiles draw themselves.
+    void draw(engine::DrawList& list, const engine::Transform& transform, float opacity) override;
 
     VXRoad() = default;
 

@@ -1,0 +1,214 @@
+#include "world/VXBox.h"
+
+#include <new>
+#include <string>
+
+#include "VXGameSound.h"
+#include "engine/Actions.h"
+#include "engine/Services.h"
+#include "engine/SpriteFrames.h"
+#include "world/VXMapLayer.h"
+#include "world/VXWorldTables.h"
+
+namespace {
+
+constexpr const char* kFlyStepKey = "updateForMoveToAim";
+constexpr float kMagnetSpeed = 1000.0f;
+constexpr float kSpringFrameTime = 0.08f;
+// Floating bars break at three points along their height.
+constexpr float kBarBurstSpacing = 80.0f;
+
+}  // namespace
+
+VXBox::VXBox() {
+    reset();
+    speedScale_ = 1.0f;
+}
+
+VXBox* VXBox::createBox(int type) {
+    const char* name = getTypeName(type);
+    if (name == nullptr) {
+        engine::log("VXBox: no frame for box type %d", type);
+        return nullptr;
+    }
+    // The cache logs an unknown name itself.
+    engine::SpriteFrame* frame = engine::SpriteFrameCache::instance().getSpriteFrameByName(name);
+    return createWithSpriteFrame(frame, type);
+}
+
+VXBox* VXBox::createWithSpriteFrame(engine::SpriteFrame* frame, int type) {
+    auto* box = new (std::nothrow) VXBox();
+    if (box == nullptr) {
+        return nullptr;
+    }
+    if (frame == nullptr || !box->initWithSpriteFrame(frame)) {
+        box->release();
+        return nullptr;
+    }
+    box->initData(type);
+    box->autorelease();
+    return box;
+}
+
+void VXBox::initData(int type) {
+    type_ = type;
+    updatePervious();
+    initEffect();
+}
+
+void VXBox::updatePervious() {
+    const bool solid = (type_ >= 0 && type_ <= 10) || type_ == 19 || type_ == 20;
+    isPervious_ = !solid;
+}
+
+void VXBox::initEffect() {
+    if (type_ < 13 || type_ > 17) {
+        return;
+    }
+    engine::Sprite* glow = engine::Sprite::createWithSpriteFrameName("fireball_normal.png");
+    if (glow == nullptr) {
+        return;
+    }
+    const engine::Size size = getContentSize();
+    glow->setPosition(size.width / 2.0f, size.height / 2.0f);
+    addChild(glow);
+}
+
+const char* VXBox::getTypeName(int type) {
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type);
+    return info != nullptr ? info->frame : nullptr;
+}
+
+engine::Rect VXBox::getBoxRect() const {
+    engine::Rect rect = getBoundingBox();
+    if (type_ == 6) {
+        rect.origin.x += 20.0f;
+        rect.size.width -= 40.0f;
+        rect.size.height -= 10.0f;
+    } else if (type_ == 7) {
+        rect.origin.x += 10.0f;
+        rect.origin.y -= 5.0f;
+        rect.size.width -= 20.0f;
+        rect.size.height -= 10.0f;
+    }
+    return rect;
+}
+
+engine::Vec2 VXBox::getRightPos() const {
+    return {getPositionX() + getContentSize().width / 2.0f, getPositionY()};
+}
+
+bool VXBox::shouldBeRecycle() const {
+    return isRemove_ || getRightPos().x <= 0.0f;
+}
+
+bool VXBox::shouldBeMoveWithMap() const {
+    return !isFlyToDie_;
+}
+
+bool VXBox::isShouldInFreeArray() const {
+    return isShouldInFreeArray(type_);
+}
+
+bool VXBox::isShouldInFreeArray(int type) {
+    return type == 11;
+}
+
+void VXBox::reset() {
+    isRemove_ = false;
+    isFlyToDie_ = false;
+    isGiveCoin_ = false;
+}
+
+void VXBox::remove() {
+    isRemove_ = true;
+    unschedule(kFlyStepKey);
+    stopAllActions();
+}
+
+void VXBox::flyToAim(engine::Node* node) {
+    if (isFlyToDie_) {
+        return;
+    }
+    isFlyToDie_ = true;
+    aimNode_ = node;
+    schedule([this](float dt) { updateForMoveToAim(dt); }, kFlyStepKey);
+}
+
+void VXBox::updateForMoveToAim(float dt) {
+    if (aimNode_ == nullptr) {
+        return;
+    }
+    const engine::Vec2 delta = aimNode_->getPosition() - getPosition();
+    const float length = delta.length();
+    if (length <= 0.0f) {
+        return;
+    }
+    setPosition(getPosition() + delta / length * (kMagnetSpeed * dt));
+}
+
+void VXBox::showCollideEffect() {
+    VXGameSound::sharedEngine()->playEffectById(11, false);
+    if (type_ == 8 || type_ == 19) {
+        showLandEffect();
+    } else {
+        showBombEffect();
+    }
+}
+
+void VXBox::showLandEffect(engine::Vec2 /*offset*/) {
+    if (type_ == 8) {
+        std::vector<std::string> frames(world::kSpringFrames.begin(), world::kSpringFrames.end());
+        engine::Animation* animation = engine::Animation::create(frames, kSpringFrameTime, 1);
+        if (animation != nullptr) {
+            runAction(engine::AnimateFrames::create(animation));
+        }
+    } else if (type_ == 19) {
+        // The block's top sinks to the screen bottom at about 40 px a second, in whole seconds.
+        const int top = static_cast<int>(getPositionY() + getContentSize().height / 2.0f);
+        const float seconds = static_cast<float>(top / 40);
+        runAction(engine::MoveBy::create(seconds, engine::Vec2(0.0f, static_cast<float>(-top))));
+    }
+}
+
+void VXBox::showBombEffect(engine::Vec2 /*offset*/) {
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type_);
+    if (info == nullptr || info->effect < 0) {
+        return;
+    }
+    if (mapLayer_ != nullptr) {
+        const engine::Vec2 pos = getPosition();
+        if (type_ == 9 || type_ == 10) {
+            mapLayer_->showEffect(pos + engine::Vec2(0.0f, kBarBurstSpacing), info->effect);
+            mapLayer_->showEffect(pos, info->effect);
+            mapLayer_->showEffect(pos - engine::Vec2(0.0f, kBarBurstSpacing), info->effect);
+        } else {
+            mapLayer_->showEffect(pos, info->effect);
+        }
+    }
+    remove();
+}
+
+void VXBox::showSelfEffect(float delay) {
+    runAction(
+        engine::Sequence::create(engine::Delay::create(delay),
+                                 engine::CallBack::create([this] { showSelfEffectCallBack(); })));
+}
+
+void VXBox::showSelfEffectCallBack() {
+    if (type_ != 7) {
+        return;
+    }
+    const engine::Size size = getContentSize();
+    if (engine::Sprite* glow = engine::Sprite::createWithSpriteFrameName("eff_stufffly.png")) {
+        glow->setPosition(size.width / 2.0f, size.height / 2.0f);
+        addChild(glow);
+    }
+    if (engine::Sprite* flame = engine::Sprite::createWithSpriteFrameName("eff_stufffly_1.png")) {
+        flame->setAnchorPoint(engine::Vec2(0.0f, 0.5f));
+        flame->setPosition(size.width / 2.0f - 10.0f, size.height / 2.0f);
+        addChild(flame, -1);
+        flame->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            engine::ScaleTo::create(0.1f, 1.2f), engine::ScaleTo::create(0.1f, 1.0f))));
+    }
+}
