@@ -250,7 +250,15 @@ bool ParticleSystem::init(const std::string& file) {
         return false;
     }
     const std::string folder = FileSystem::directoryOf(FileSystem::instance().fullPathFor(file));
-    texture_ = TextureCache::instance().addImage(FileSystem::join(folder, settings_.textureFile));
+    const std::string texturePath = FileSystem::join(folder, settings_.textureFile);
+    // A texture that is not there at all is this file's fault: one line that names both, rather
+    // than a bare "file not found" from below followed by ours.
+    if (!FileSystem::instance().exists(texturePath)) {
+        logWith(LogLevel::Error, kTag, "%s: texture %s not found; nothing loaded", file.c_str(),
+                settings_.textureFile.c_str());
+        return false;
+    }
+    texture_ = TextureCache::instance().addImage(texturePath);
     if (!texture_) {
         logWith(LogLevel::Error, kTag, "%s: texture %s not loaded; nothing loaded", file.c_str(),
                 settings_.textureFile.c_str());
