@@ -1,5 +1,7 @@
 // The `runa` executable: the game in a window, or headless for CI, benchmarks and reviewers.
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <string>
 
@@ -17,5 +19,8 @@ int main(int argc, char** argv) {
         std::fputs(desktop::usageText(), stdout);
         return 0;
     }
-    return desktop::runGame(*options);
+    const int status = desktop::runGame(*options);
+    // Whatever parts of SDL the session used are all closed by now; this ends the rest.
+    SDL_Quit();
+    return status;
 }
