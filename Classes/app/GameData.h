@@ -24,3 +24,14 @@ void resetGameProcessState();
 // ---- shared tables ------------------------------------------------------------------------
 // Later groups add their tables here (made-up player names, achievements, hero and pet data,
 // prices), one constexpr table each, with the meaning of every column stated above it.
+
+// ---- run: prop prices and bounty tasks ------------------------------------------------------
+// Prices of the four props in gold, as decimal texts, by prop index: 0 magnet, 1 giant form,
+// 2 flight, 3 shield. The in-run prop buttons and the pre-run scene's shop read the same table.
+inline constexpr const char* kPropPriceText[4] = {"800", "800", "1000", "1500"};
+// Stored values holding the owned count of each prop, by the same index.
+inline constexpr int kPropStoreId[4] = {31, 32, 33, 34};
+// Bounty-mode task distances in metres, in the order the tasks are met.
+inline constexpr int kBountyTaskCount = 12;
+inline constexpr int kBountyTaskDistance[kBountyTaskCount] = {
+    1500, 3000, 4500, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 20000, 22000};
