@@ -1,0 +1,653 @@
+#include "run/VXControlLayer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "GameData.h"
+#include "VXGameSave.h"
+#include "VXGameSound.h"
+#include "engine/Actions.h"
+#include "engine/Armature.h"
+#include "engine/Services.h"
+#include "engine/SpriteFrames.h"
+#include "engine/Stage.h"
+#include "player/VXActor.h"
+#include "run/VXRunHud.h"
+#include "world/VXBox.h"
+#include "world/VXMapLayer.h"
+
+namespace {
+
+// Hero states the run looks at.
+constexpr int kStateRunning = 4;
+constexpr int kStateFlying = 5;
+constexpr int kStateSliding = 6;
+constexpr int kStateDead = 8;
+constexpr int kStateGlide = 9;
+// Gravity of a gliding hero and of every other state.
+constexpr float kGlideGravity = 100.0f;
+constexpr float kNormalGravity = 3500.0f;
+
+constexpr int kBountyMode = 2;
+// Box types whose pictures frame the two banners.
+constexpr int kMilestoneBannerBox = 21;
+constexpr int kOwnRecordBannerBox = 22;
+// Power bar: points per percentage point, and the drain per frame of super mode.
+constexpr float kScorePerPowerPercent = 80.0f;
+constexpr float kSuperModeDrain = 0.15f;
+constexpr float kFlyPropSeconds = 8.0f;
+constexpr float kMagnetSeconds = 4.0f;
+constexpr float kGiantSeconds = 5.0f;
+
+constexpr const char* kRunMusic = "res/sound/background.mp3";
+constexpr const char* kSlidePicture = "game/game_hx.png";
+constexpr const char* kSlidePressedPicture = "game/game_hx_0.png";
+constexpr const char* kJumpPicture = "game/game_ty.png";
+constexpr const char* kJumpPressedPicture = "game/game_ty_0.png";
+constexpr const char* kPropPicture[2] = {"new/new_tools_1.png", "new/new_tools_2.png"};
+constexpr const char* kPropSoldOutPicture[2] = {"new/new_tools_no_1.png", "new/new_tools_no_2.png"};
+constexpr const char* kCountFont = "font/ziti_3.fnt";
+constexpr const char* kMilestoneText = "  不错哦,完成里程%d米";
+constexpr const char* kOwnRecordText = "        不错哦,超过自己";
+
+// The tutorial's tips as the run hands them to the guide: where the made-up touch goes down
+// (design points), the tip's second point, how long a long press is held, tap (0) or long
+// press (3).
+struct GuideTip {
+    int guideType;
+    engine::Vec2 touchStart;
+    engine::Vec2 touchEnd;
+    float delayTime;
+    int guideMode;
+};
+constexpr GuideTip kGuideTips[4] = {
+    {22, {700.0f, 65.0f}, {700.0f, 65.0f}, 1.5f, 0},
+    {23, {90.0f, 65.0f}, {90.0f, 260.0f}, 1.5f, 3},
+    {28, {620.0f, 110.0f}, {620.0f, 110.0f}, 1.5f, 0},
+    {29, {700.0f, 150.0f}, {700.0f, 150.0f}, 2.0f, 0},
+};
+
+int propPrice(int index) {
+    return std::atoi(kPropPriceText[index]);
+}
+
+std::string formatInt(const char* format, int value) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A sprite of a picture file; a missing picture (logged by the engine) gives an empty sprite so
+// that the run still has its buttons where a touch can find them.
+engine::Sprite* pictureOrEmpty(const char* file) {
+    engine::Sprite* sprite = engine::Sprite::create(file);
+    return sprite != nullptr ? sprite : engine::Sprite::create();
+}
+
+}  // namespace
+
+VXControlLayer* VXControlLayer::create() {
+    return engine::createAutoreleased<VXControlLayer>();
+}
+
+bool VXControlLayer::init() {
+    if (!engine::Layer::init()) {
+        return false;
+    }
+    touchListener = engine::TouchListener::create();
+    touchListener->onTouchBegan = [this](engine::Touch* touch) { return onTouchBegan(touch); };
+    touchListener->onTouchEnded = [this](engine::Touch* touch) { onTouchEnded(touch); };
+    touchListener->onTouchCancelled = [this](engine::Touch* touch) { onTouchCancelled(touch); };
+    engine::Stage::instance().events().addTouchListener(touchListener, this);
+    return true;
+}
+
+void VXControlLayer::onEnter() {
+    engine::Layer::onEnter();
+}
+
+void VXControlLayer::onExit() {
+    engine::Layer::onExit();
+}
+
+// ---- entering the run --------------------------------------------------------------------
+
+void VXControlLayer::onEnterTransitionDidFinish() {
+    VXGameSound::sharedEngine()->playBackgroundMusic(kRunMusic, true);
+    engine::Layer::onEnterTransitionDidFinish();
+    if (entered_) {
+        return;
+    }
+    entered_ = true;
+
+    distance = 0;
+    lastScore = 0;
+    isDead = false;
+    isSuperMode = false;
+    isPaused = false;
+    beginShown = false;
+    beatBestShown = false;
+    goldViewShown = false;
+    freeProp1 = false;
+    freeProp2 = false;
+    newBestShown = false;
+    nextBountyTask = 0;
+    prop1CountLabel = nullptr;
+    prop2CountLabel = nullptr;
+
+    buildWorld();
+    if (Actor_ == nullptr || MapLayer_ == nullptr) {
+        return;
+    }
+    buildButtons();
+
+    const int tutorialStage = VXGameSave::getDataById(StoreId::kTutorialStage);
+    if (g_nCurMode == kBountyMode) {
+        runhud::setTaskTag(GameHud_, 0);
+        if (VXGameSave::getDataById(StoreId::kBountyRulesShown) == 0) {
+            VXGameSave::updateValue(StoreId::kBountyRulesShown, 1);
+            scheduleOnce([this](float dt) { showGoldMessage(dt); }, "showGoldMessage", 2.0f);
+        }
+    }
+    const int flyProps = VXGameSave::getDataById(StoreId::kFlyProps);
+    const int shields = VXGameSave::getDataById(StoreId::kShieldProps);
+    if (tutorialStage > 1) {
+        if (g_nCurMode != kBountyMode && flyProps > 0) {
+            runhud::showFlyProp(GameHud_);
+        }
+        if (shields > 0) {
+            VXGameSave::updateValue(StoreId::kShieldProps, shields - 1);
+            Actor_->showDefense();
+        }
+    }
+
+    MiniMap_ = runhud::createMiniMap();
+    if (engine::Node* miniMap = runhud::asNode(MiniMap_)) {
+        addChild(miniMap);
+    }
+    scheduleUpdate();
+    initGuideLayer();
+    bestDistance = VXGameSave::getDataById(StoreId::kBestDistance);
+    nextMilestone = 1;
+}
+
+void VXControlLayer::buildWorld() {
+    MapLayer_ = VXMapLayer::create();
+    if (MapLayer_ == nullptr) {
+        engine::log("VXControlLayer: the map could not be built; the run does not start");
+        return;
+    }
+    addChild(MapLayer_, 0);
+
+    Actor_ = VXActor::createActor(VXGameSave::getHeroSelect());
+    if (Actor_ == nullptr) {
+        engine::log("VXControlLayer: hero %d could not be made; the run does not start",
+                    VXGameSave::getHeroSelect());
+        return;
+    }
+    Actor_->setMapLayer(MapLayer_);
+    addChild(Actor_);
+
+    const int pet = VXGameSave::getHeroPet();
+    if (pet != -1) {
+        ArmaturePet_ = engine::Armature::create(formatInt("pet%d", pet + 1));
+        if (ArmaturePet_ != nullptr) {
+            ArmaturePet_->getAnimation()->play("fly");
+            ArmaturePet_->setScale(0.6f);
+            ArmaturePet_->setPosition(420.0f, 240.0f);
+            addChild(ArmaturePet_);
+        }
+    }
+
+    Actor_->setPosition(150.0f, 90.0f);
+    Actor_->setMaxLeftPosX(250.0f);
+    MapLayer_->reset();
+}
+
+void VXControlLayer::buildButtons() {
+    slideButton = pictureOrEmpty(kSlidePicture);
+    slideButton->setPosition(100.0f, 70.0f);
+    addChild(slideButton);
+    jumpButton = pictureOrEmpty(kJumpPicture);
+    jumpButton->setPosition(700.0f, 70.0f);
+    addChild(jumpButton);
+
+    const int tutorialStage = VXGameSave::getDataById(StoreId::kTutorialStage);
+    const int magnets = VXGameSave::getDataById(StoreId::kMagnetProps);
+    const int giants = VXGameSave::getDataById(StoreId::kGiantProps);
+
+    prop1Button = pictureOrEmpty(kPropPicture[0]);
+    prop1Button->setPosition(620.0f, 110.0f);
+    prop2Button = pictureOrEmpty(kPropPicture[1]);
+    prop2Button->setPosition(700.0f, 150.0f);
+    if (tutorialStage == 1) {
+        freeProp1 = true;
+        freeProp2 = true;
+    }
+
+    prop1CountLabel = engine::BitmapFontLabel::create(formatInt("%d", magnets), kCountFont);
+    if (prop1CountLabel != nullptr) {
+        prop1CountLabel->setPosition(10.0f, 10.0f);
+        prop1Button->addChild(prop1CountLabel);
+    }
+    prop2CountLabel = engine::BitmapFontLabel::create(formatInt("%d", giants), kCountFont);
+    if (prop2CountLabel != nullptr) {
+        prop2CountLabel->setPosition(10.0f, 10.0f);
+        prop2Button->addChild(prop2CountLabel);
+    }
+    addChild(prop1Button);
+    addChild(prop2Button);
+}
+
+// ---- the per-frame step ------------------------------------------------------------------
+
+void VXControlLayer::update(float /*dt*/) {
+    if (Actor_ == nullptr || MapLayer_ == nullptr) {
+        return;
+    }
+    checkGuideTips();
+
+    // The HUD pauses the run from the hand-over on; the flag keeps a second offer from stacking
+    // up should the pause not take (the HUD's pause toggle may be mid-slide).
+    if (Actor_->getActorState() == kStateDead && !isDead) {
+        isDead = true;
+        runhud::resurrectSet(GameHud_, true);
+        runhud::showResurrection(GameHud_);
+    }
+
+    const int score = Actor_->getScore();
+    const int scoreGain = score - lastScore;
+    distance = static_cast<int>(MapLayer_->runDistance / 20.0f);
+    lastScore = score;
+
+    if (!isSuperMode) {
+        checkBanners();
+    }
+    if (g_nCurMode == kBountyMode) {
+        checkBountyTasks();
+    }
+    if (!isSuperMode) {
+        runhud::updatePowerBar(MiniMap_, static_cast<float>(scoreGain) / kScorePerPowerPercent);
+        if (MiniMap_ != nullptr && runhud::getPercentOfPowerBar(MiniMap_) >= 100.0f) {
+            showSuperMode();
+        }
+    }
+
+    runhud::updateDistance(GameHud_, distance);
+    runhud::updateScores(GameHud_, lastScore);
+
+    if (distance > bestDistance && !newBestShown && bestDistance != 0) {
+        newBestShown = true;
+        runhud::updateBest(GameHud_, distance);
+    }
+
+    if (Actor_->getActorState() == kStateRunning && pendingSlide) {
+        Actor_->slide();
+        pendingSlide = false;
+    }
+}
+
+// A boost can carry the distance over a milestone or a record in one frame, so each fires once
+// the distance has reached or passed it. One milestone per frame keeps their banners in order
+// should a frame ever pass two.
+void VXControlLayer::checkBanners() {
+    if (distance >= nextMilestone * 1000) {
+        const int reached = nextMilestone * 1000;
+        ++nextMilestone;
+        showBanner(kMilestoneBannerBox, formatInt(kMilestoneText, reached));
+    }
+    if (bestDistance > 0 && distance >= bestDistance && !beatBestShown) {
+        beatBestShown = true;
+        showBanner(kOwnRecordBannerBox, kOwnRecordText);
+    }
+}
+
+// The tasks are met in table order, once each; a task passed while a reward dialog was still
+// re-arming fires as soon as the re-arm is over.
+void VXControlLayer::checkBountyTasks() {
+    if (goldViewShown || nextBountyTask >= kBountyTaskCount) {
+        return;
+    }
+    if (distance >= kBountyTaskDistance[nextBountyTask]) {
+        goldViewShown = true;
+        const int task = nextBountyTask++;
+        runhud::showGoldView(GameHud_, task);
+    }
+}
+
+void VXControlLayer::showBanner(int boxType, const std::string& text) {
+    const engine::Size win = engine::Stage::instance().getVisibleSize();
+    engine::Sprite* banner = VXBox::createBox(boxType);
+    if (banner == nullptr) {
+        banner = engine::Sprite::create();
+    }
+    banner->setPosition(win.width / 2.0f, win.height - 100.0f);
+    banner->setScale(0.0f);
+    engine::SystemFontLabel* label = engine::SystemFontLabel::create(text, "Arial", 26.0f);
+    if (label != nullptr) {
+        label->setAnchorPoint({0.0f, 0.5f});
+        label->setPosition(20.0f, 25.0f);
+        banner->addChild(label);
+    }
+    addChild(banner, kBannerZOrder);
+    banner->runAction(engine::Sequence::create(
+        engine::Spawn::create(engine::FadeIn::create(1.0f), engine::ScaleTo::create(0.01f, 1.0f)),
+        engine::FadeOut::create(1.5f), engine::CallBackWithNode::create([this](engine::Node* node) {
+            removeSelfCallBack(node);
+        })));
+}
+
+void VXControlLayer::removeSelfCallBack(engine::Node* node) {
+    if (node != nullptr) {
+        node->removeFromParentAndCleanup(true);
+    }
+}
+
+// ---- super mode --------------------------------------------------------------------------
+
+void VXControlLayer::showSuperMode() {
+    if (isSuperMode) {
+        return;
+    }
+    isSuperMode = true;
+    schedule([this](float dt) { updateForSuperMode(dt); }, "updateForSuperMode");
+    Actor_->fly(2.5f, true);
+    MapLayer_->showGoldArea();
+}
+
+// The drain is per frame, not per second: super mode lasts the same number of frames whatever
+// the frame time.
+void VXControlLayer::updateForSuperMode(float /*dt*/) {
+    runhud::updatePowerBar(MiniMap_, -kSuperModeDrain);
+    if (runhud::getPercentOfPowerBar(MiniMap_) <= 0.0f) {
+        unschedule("updateForSuperMode");
+        isSuperMode = false;
+        MapLayer_->fromGoldAreaBackToNormalRoad();
+    }
+}
+
+// ---- pause and the end of a run ----------------------------------------------------------
+
+void VXControlLayer::pauseGameAll(bool pause) {
+    if (pause == isPaused) {
+        return;
+    }
+    isPaused = pause;
+    if (pause) {
+        onExit();
+    } else if (getParent() != nullptr && getParent()->isRunning()) {
+        // A run whose scene has already gone stays down.
+        onEnter();
+    }
+}
+
+void VXControlLayer::showGoldMessage(float /*dt*/) {
+    runhud::showGoldGuide(GameHud_);
+}
+
+void VXControlLayer::showGameOverCallBack() {
+    pauseGameAll(true);
+    runhud::showGameOverMsg(GameHud_, lastScore, distance);
+}
+
+// ---- touch input -------------------------------------------------------------------------
+
+bool VXControlLayer::onTouchBegan(engine::Touch* touch) {
+    if (touch == nullptr || Actor_ == nullptr || isDead || runhud::isPause(GameHud_)) {
+        return false;
+    }
+    engine::Node* guide = guideNode();
+    if (guide != nullptr && GuideOver_ && !runhud::getTouchLock(guide)) {
+        return false;
+    }
+    const engine::Vec2 p = convertTouchToNodeSpace(touch->getLocationInView());
+    if (Actor_->getIsFlying()) {
+        return false;
+    }
+    if (slideButton->getBoundingBox().containsPoint(p)) {
+        showButtonPicture(slideButton, kSlidePressedPicture);
+        const int state = Actor_->getActorState();
+        if (state == 0 || state == 1 || state == 2) {
+            pendingSlide = true;
+        } else {
+            Actor_->slide();
+        }
+        return true;
+    }
+    if (jumpButton->getBoundingBox().containsPoint(p)) {
+        showButtonPicture(jumpButton, kJumpPressedPicture);
+        if (Actor_->getType() == 2 && Actor_->getJumpCount() == 2 &&
+            Actor_->getActorGravity() != kGlideGravity) {
+            Actor_->updateState(kStateGlide, false);
+        } else {
+            Actor_->jump(0);
+        }
+        return true;
+    }
+    if (prop1Button->getBoundingBox().containsPoint(p)) {
+        prop1CallBack(nullptr);
+        return false;
+    }
+    if (prop2Button->getBoundingBox().containsPoint(p)) {
+        prop2CallBack(nullptr);
+        return false;
+    }
+    return true;
+}
+
+void VXControlLayer::onTouchEnded(engine::Touch* /*touch*/) {
+    if (Actor_ == nullptr) {
+        return;
+    }
+    showButtonPicture(slideButton, kSlidePicture);
+    showButtonPicture(jumpButton, kJumpPicture);
+    if (Actor_->getIsFlying()) {
+        return;
+    }
+    if (Actor_->getActorState() == kStateSliding) {
+        Actor_->slideOver();
+    }
+    if (Actor_->getType() == 2 && Actor_->getActorGravity() == kGlideGravity) {
+        Actor_->setActorGravity(kNormalGravity);
+    }
+}
+
+void VXControlLayer::onTouchCancelled(engine::Touch* /*touch*/) {
+    if (Actor_ == nullptr || Actor_->getIsFlying()) {
+        return;
+    }
+    if (Actor_->getActorState() == kStateSliding) {
+        Actor_->slideOver();
+    }
+    if (Actor_->getType() == 2) {
+        Actor_->setActorGravity(kNormalGravity);
+    }
+}
+
+void VXControlLayer::showButtonPicture(engine::Sprite* button, const std::string& file) {
+    if (button != nullptr) {
+        button->setTexture(file);
+    }
+}
+
+// ---- start banner and props --------------------------------------------------------------
+
+void VXControlLayer::showGameBegin() {
+    if (beginShown) {
+        return;
+    }
+    engine::Sprite* banner = pictureOrEmpty("guide/game_yxks.png");
+    const float halfWidth = banner->getContentSize().width / 2.0f;
+    banner->setPosition(800.0f + halfWidth, 240.0f);
+    addChild(banner, kStartBannerZOrder);
+    banner->runAction(engine::Sequence::create(
+        engine::Delay::create(0.5f),
+        engine::SineEaseOut::create(engine::MoveTo::create(0.4f, {400.0f, 240.0f})),
+        engine::Delay::create(0.6f),
+        engine::SineEaseIn::create(engine::MoveTo::create(0.4f, {-halfWidth, 240.0f})),
+        engine::CallBack::create([this] { showGameBeginCallBack(); }),
+        engine::CallBackWithNode::create(
+            [this](engine::Node* node) { removeSelfCallBack(node); })));
+}
+
+void VXControlLayer::showGameBeginCallBack() {
+    beginShown = true;
+    if (g_nCurMode == kBountyMode && VXGameSave::getDataById(StoreId::kTutorialStage) > 1 &&
+        VXGameSave::getDataById(StoreId::kFlyProps) > 0) {
+        runhud::showFlyProp(GameHud_);
+    }
+}
+
+void VXControlLayer::prop1CallBack(engine::Ref* /*sender*/) {
+    useProp(0);
+}
+
+void VXControlLayer::prop2CallBack(engine::Ref* /*sender*/) {
+    useProp(1);
+}
+
+void VXControlLayer::useProp(int index) {
+    if (isDead || Actor_ == nullptr) {
+        return;
+    }
+    VXGameSound::sharedEngine()->playEffectById(5, false);
+    const int storeId = kPropStoreId[index];
+    const int count = VXGameSave::getDataById(storeId);
+    const bool running = index == 0 ? Actor_->getIsAutoCoin() : Actor_->getIsHuge();
+    if (running) {
+        return;
+    }
+    const int gold = VXGameSave::getDataById(StoreId::kGold);
+    const int price = propPrice(index);
+    bool& freeUse = index == 0 ? freeProp1 : freeProp2;
+    bool start = true;
+    if (freeUse) {
+        freeUse = false;
+    } else if (count == 0 && gold >= price) {
+        // The button shows as available at exactly the price, so that much gold buys.
+        VXGameSave::updateValue(StoreId::kGold, gold - price);
+    } else if (count > 0) {
+        VXGameSave::updateValue(storeId, count - 1);
+    } else {
+        start = false;
+    }
+    if (start) {
+        if (index == 0) {
+            Actor_->autoCoin(kMagnetSeconds);
+        } else {
+            Actor_->huge(kGiantSeconds);
+        }
+    }
+    goldmodeUpdate(index + 1);
+}
+
+void VXControlLayer::startFly() {
+    if (Actor_ == nullptr) {
+        return;
+    }
+    const int owned = VXGameSave::getDataById(StoreId::kFlyProps);
+    VXGameSave::updateValue(StoreId::kFlyProps, owned > 0 ? owned - 1 : 0);
+    Actor_->setActorState(kStateRunning);
+    Actor_->updateState(kStateFlying, true);
+    Actor_->fly(kFlyPropSeconds, false);
+}
+
+void VXControlLayer::goldmodeUpdate(int which) {
+    const int gold = VXGameSave::getDataById(StoreId::kGold);
+    for (int index = 0; index < 2; ++index) {
+        if (which != 0 && which != index + 1) {
+            continue;
+        }
+        engine::Sprite* button = index == 0 ? prop1Button : prop2Button;
+        engine::BitmapFontLabel* label = index == 0 ? prop1CountLabel : prop2CountLabel;
+        const int count = VXGameSave::getDataById(kPropStoreId[index]);
+        if (count == 0 && gold < propPrice(index)) {
+            if (label != nullptr) {
+                label->setString("");
+            }
+            engine::Texture* texture =
+                engine::TextureCache::instance().addImage(kPropSoldOutPicture[index]);
+            if (button != nullptr && texture != nullptr) {
+                // At the button's size, kept inside the picture so a smaller one still shows.
+                const engine::Size size = button->getContentSize();
+                const engine::Size picture = texture->contentSize();
+                button->setSpriteFrame(engine::SpriteFrame::create(
+                    texture, engine::Rect(0.0f, 0.0f, std::min(size.width, picture.width),
+                                          std::min(size.height, picture.height))));
+            }
+        } else if (label != nullptr) {
+            label->setString(formatInt("%d", count));
+        }
+    }
+}
+
+// ---- tutorial side -----------------------------------------------------------------------
+
+void VXControlLayer::initGuideLayer() {
+    if (VXGameSave::getDataById(StoreId::kTutorialStage) == 1 && getParent() != nullptr) {
+        engine::Node* guide = runhud::createGuide(this);
+        if (guide != nullptr) {
+            GuideOver_ = true;
+            runhud::setPauseToggleEnabled(GameHud_, false);
+            VXGameSave::updateValue(StoreId::kTutorialStage, 2);
+            getParent()->addChild(guide, kGuideLayerTag, kGuideLayerTag);
+            MapLayer_->showGuideRoad();
+            return;
+        }
+    }
+    runAction(engine::Sequence::create(engine::Delay::create(0.8f),
+                                       engine::CallBack::create([this] { goToRealGame(); })));
+}
+
+void VXControlLayer::checkGuideTips() {
+    if (!GuideOver_) {
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const int trigger = MapLayer_->guideTriggerX[static_cast<std::size_t>(i)];
+        if (trigger == 0 || MapLayer_->runDistance < static_cast<float>(trigger)) {
+            continue;
+        }
+        MapLayer_->guideTriggerX[static_cast<std::size_t>(i)] = 0;
+        const int type = kGuideTips[i].guideType;
+        if (i < 3) {
+            runGuide(nullptr, type);
+        } else {
+            // The last tip's box pauses the run before the real game begins, so the start
+            // banner waits behind it.
+            runAction(engine::CallBack::create([this, type] {
+                runGuide(nullptr, type);
+                goToRealGame();
+            }));
+        }
+    }
+}
+
+void VXControlLayer::runGuide(engine::Node* /*sender*/, int guideType) {
+    engine::Node* guide = guideNode();
+    if (guide == nullptr) {
+        return;
+    }
+    for (const GuideTip& tip : kGuideTips) {
+        if (tip.guideType == guideType) {
+            runhud::runGuide(guide, tip.guideType, tip.touchStart, tip.touchEnd, tip.delayTime,
+                             tip.guideMode);
+            return;
+        }
+    }
+    engine::log("VXControlLayer: no tutorial tip of type %d", guideType);
+}
+
+void VXControlLayer::goToRealGame() {
+    if (GuideOver_) {
+        GuideOver_ = false;
+        runhud::setPauseToggleEnabled(GameHud_, true);
+    }
+    showGameBegin();
+}
+
+engine::Node* VXControlLayer::guideNode() const {
+    engine::Node* parent = getParent();
+    return parent != nullptr ? parent->getChildByTag(kGuideLayerTag) : nullptr;
+}

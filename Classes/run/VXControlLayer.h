@@ -1,0 +1,155 @@
+#pragma once
+// The spine of a run.
+//
+// Once its scene is on screen the layer builds the world (map, hero, pet, buttons, power bar),
+// and from then on its per-frame step, which runs after the map's and the hero's, turns what
+// they did into distance, score, banners, bounty tasks, super mode and the hand-over to the
+// revival offer at death. It also owns the jump, slide and prop buttons and their touch
+// handling, the start banner, the tutorial's side of the run and the pause of the whole run.
+//
+// Pausing the run is the engine's exit and enter on this layer: every step, timer, action and
+// listener of the layer and its children stops and restarts in place. The HUD is not a child and
+// keeps working while the run is paused.
+
+#include <string>
+
+#include "engine/Events.h"
+#include "engine/Label.h"
+#include "engine/Node.h"
+#include "engine/Sprite.h"
+
+namespace engine {
+class Armature;
+}
+class VXActor;
+class VXMapLayer;
+class VXMiniMap;
+class VXGameHud;
+
+// The tutorial guide is the run scene's child with this tag (and z-order).
+inline constexpr int kGuideLayerTag = 11000;
+// Z-orders of the banners on the control layer.
+inline constexpr int kBannerZOrder = 100;
+inline constexpr int kStartBannerZOrder = 1200;
+
+class VXControlLayer : public engine::Layer {
+  public:
+    static VXControlLayer* create();
+
+    // ---- properties, in their fixed order -------------------------------------------------
+    virtual VXActor* getActor() const { return Actor_; }
+    virtual void setActor(VXActor* actor) { Actor_ = actor; }
+    virtual engine::Armature* getArmaturePet() const { return ArmaturePet_; }
+    virtual void setArmaturePet(engine::Armature* pet) { ArmaturePet_ = pet; }
+    virtual VXMapLayer* getMapLayer() const { return MapLayer_; }
+    virtual void setMapLayer(VXMapLayer* map) { MapLayer_ = map; }
+    virtual VXMiniMap* getMiniMap() const { return MiniMap_; }
+    virtual void setMiniMap(VXMiniMap* miniMap) { MiniMap_ = miniMap; }
+    virtual VXGameHud* getGameHud() const { return GameHud_; }
+    virtual void setGameHud(VXGameHud* hud) { GameHud_ = hud; }
+    virtual bool getGuideOver() const { return GuideOver_; }
+    virtual void setGuideOver(bool running) { GuideOver_ = running; }
+
+    // The creation step: the touch listener, bound to the handlers below.
+    bool init() override;
+    // Only forward to the layer's.
+    void onEnter() override;
+    void onExit() override;
+    // Builds the run (entry, once).
+    void onEnterTransitionDidFinish() override;
+    // The control step of every frame while the run is not paused.
+    void update(float dt) override;
+
+    // ---- touch input ----------------------------------------------------------------------
+    // `touch` is in touch space (y down). The tutorial calls these directly with its made-up
+    // touch.
+    virtual bool onTouchBegan(engine::Touch* touch);
+    virtual void onTouchEnded(engine::Touch* touch);
+    virtual void onTouchCancelled(engine::Touch* touch);
+
+    // ---- run ------------------------------------------------------------------------------
+    // Stops (true) or restarts (false) everything of the run; the same value twice does nothing.
+    void pauseGameAll(bool pause);
+    // One-shot timer: the bounty rules dialog.
+    void showGoldMessage(float dt);
+    void showSuperMode();
+    void updateForSuperMode(float dt);
+    // The revival offer was declined: the run stops for good and the results panel opens.
+    void showGameOverCallBack();
+    // Removes `node` from its parent with clean-up (the last step of every banner).
+    void removeSelfCallBack(engine::Node* node);
+
+    // ---- start banner and props -----------------------------------------------------------
+    void showGameBegin();
+    void showGameBeginCallBack();
+    // Magnet and giant buttons; `sender` is unused (the touch handler passes nothing).
+    void prop1CallBack(engine::Ref* sender);
+    void prop2CallBack(engine::Ref* sender);
+    // A flight from the HUD's fly-prop button: spends one fly prop, 8 seconds of flight.
+    void startFly();
+    // Refreshes the count label and picture of prop button 1, 2, or both (0).
+    void goldmodeUpdate(int which);
+
+    // ---- tutorial side --------------------------------------------------------------------
+    // At the end of entry: the tutorial in the first run, else the real game 0.8 s later.
+    void initGuideLayer();
+    // First step of every frame: starts each tip whose trigger distance has been reached.
+    void checkGuideTips();
+    // Starts the tip of `guideType` (22, 23, 28 or 29) on the guide.
+    void runGuide(engine::Node* sender, int guideType);
+    // Ends the tutorial if it runs; then the start banner.
+    void goToRealGame();
+
+    // ---- run state (read and written by the HUD, the guide and tests) ---------------------
+    bool isDead = false;         // the hero died and the revival offer is open
+    bool goldViewShown = false;  // a bounty reward is on; the HUD clears it 2 s after OK
+    int lastScore = 0;           // hero score seen in the previous frame
+    int distance = 0;            // metres: the map's runDistance / 20
+    int bestDistance = 0;        // best distance of earlier runs (stored value 30)
+    int nextMilestone = 1;       // next thousand of metres that earns a banner, in thousands
+    int nextBountyTask = 0;      // index of the next bounty task to reward
+    bool isSuperMode = false;
+    bool isPaused = false;      // as last set by pauseGameAll
+    bool freeProp1 = false;     // the next magnet is free (first run)
+    bool freeProp2 = false;     // the next giant form is free (first run)
+    bool pendingSlide = false;  // a slide asked for in the air starts at landing
+    bool beatBestShown = false;
+    bool newBestShown = false;
+    bool beginShown = false;  // the start banner has passed
+    engine::Sprite* slideButton = nullptr;
+    engine::Sprite* jumpButton = nullptr;
+    engine::Sprite* prop1Button = nullptr;
+    engine::Sprite* prop2Button = nullptr;
+    engine::BitmapFontLabel* prop1CountLabel = nullptr;
+    engine::BitmapFontLabel* prop2CountLabel = nullptr;
+    engine::TouchListener* touchListener = nullptr;
+
+    VXControlLayer() = default;
+
+  protected:
+    ~VXControlLayer() override = default;
+
+  private:
+    // Entry, in its order; split for reading.
+    void buildWorld();
+    void buildButtons();
+    // A banner box of `boxType` with `text`, fading in and out on the layer.
+    void showBanner(int boxType, const std::string& text);
+    // Fires the milestone, own-record and bounty checks for this frame's distance.
+    void checkBanners();
+    void checkBountyTasks();
+    // Shows `file` as the whole picture of `button`.
+    static void showButtonPicture(engine::Sprite* button, const std::string& file);
+    // Use of prop 1 or 2 (index 0 or 1 of the price table).
+    void useProp(int index);
+    // The tutorial guide of the run scene, or nullptr.
+    engine::Node* guideNode() const;
+
+    VXActor* Actor_ = nullptr;
+    engine::Armature* ArmaturePet_ = nullptr;
+    VXMapLayer* MapLayer_ = nullptr;
+    VXMiniMap* MiniMap_ = nullptr;
+    VXGameHud* GameHud_ = nullptr;
+    bool GuideOver_ = false;
+    bool entered_ = false;  // entry ran (a resume must not build the run again)
+};
