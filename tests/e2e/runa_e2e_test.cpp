@@ -1,0 +1,189 @@
+// The game as a player, CI or a reviewer starts it: the `runa` executable in a window under a
+// virtual display and headless, read back through its screenshots, reports and recordings.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PngCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && ::access((fs::path(dir) / tool).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class RunaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("runa-e2e-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(dir);
+        }
+    }
+
+    // Runs the executable (after `prefix`, such as a virtual display) with `args`; its output
+    // goes to a log file that a failing test prints. Returns the exit status.
+    int run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
+        std::string command;
+        for (const auto& p : prefix) {
+            command += quoted(p) + " ";
+        }
+        command += quoted(RUNA_EXE);
+        for (const auto& a : args) {
+            command += " " + quoted(a);
+        }
+        const fs::path log = dir / "runa.log";
+        command += " >" + quoted(log.string()) + " 2>&1 </dev/null";
+        const int status = std::system(command.c_str());
+        lastLog = readFile(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
+
+    nlohmann::json report(const fs::path& path) {
+        return nlohmann::json::parse(readFile(path), nullptr, false);
+    }
+
+    fs::path dir;
+    std::string lastLog;
+};
+
+// A real picture: many colours, not a cleared screen.
+void expectRealPicture(const fs::path& file, int width, int height) {
+    const std::string bytes = readFile(file);
+    ASSERT_FALSE(bytes.empty()) << file << " was not written";
+    const auto image = desktop::decodePng(bytes, file.string());
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, width);
+    EXPECT_EQ(image->height, height);
+    std::set<uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
+        colours.insert(static_cast<uint32_t>(image->rgba[i]) << 16 |
+                       static_cast<uint32_t>(image->rgba[i + 1]) << 8 | image->rgba[i + 2]);
+    }
+    EXPECT_GE(colours.size(), 16u) << file << " is nearly one colour";
+}
+
+TEST_F(RunaTest, WindowUnderVirtualDisplayDrawsARealPicture) {
+    if (!onPath("xvfb-run")) {
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    }
+    const fs::path shot = dir / "window.png";
+    const int status =
+        run({"--frames", "300", "--mute", "--data-dir", (dir / "data").string(), "--screenshot",
+             "300:" + shot.string()},
+            // SDL loads X11 helpers at run time and unloads them at exit with
+            // allocations still held, which the leak checker cannot even name;
+            // the headless tests check the same session code for leaks.
+            {"env", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "SDL_AUDIODRIVER=dummy",
+             "xvfb-run", "-a", "-s", "-screen 0 1024x768x24"});
+    ASSERT_EQ(status, 0) << lastLog;
+    expectRealPicture(shot, 800, 480);
+}
+
+TEST_F(RunaTest, HeadlessFirstSceneScreenshotHasContent) {
+    const fs::path shot = dir / "first.png";
+    ASSERT_EQ(run({"--headless", "--frames", "90", "--data-dir", (dir / "data").string(),
+                   "--screenshot", "60:" + shot.string()}),
+              0)
+        << lastLog;
+    expectRealPicture(shot, 800, 480);
+}
+
+// Wall time is the one figure a replay cannot reproduce.
+nlohmann::json withoutWallTime(nlohmann::json report) {
+    report.erase("wallSeconds");
+    return report;
+}
+
+TEST_F(RunaTest, ReplayReproducesTheRecordedSessionsReport) {
+    const std::vector<std::string> input = {"--tap",      "30:400,240", "--tap",
+                                            "200:700,60", "--key",      "260:6"};
+    std::vector<std::string> first = {"--headless",
+                                      "--frames",
+                                      "400",
+                                      "--seed",
+                                      "7",
+                                      "--data-dir",
+                                      (dir / "a").string(),
+                                      "--record",
+                                      (dir / "session.rec").string(),
+                                      "--report",
+                                      (dir / "a.json").string()};
+    first.insert(first.end(), input.begin(), input.end());
+    ASSERT_EQ(run(first), 0) << lastLog;
+    ASSERT_EQ(run({"--headless", "--data-dir", (dir / "b").string(), "--replay",
+                   (dir / "session.rec").string(), "--report", (dir / "b.json").string()}),
+              0)
+        << lastLog;
+    const auto recorded = report(dir / "a.json");
+    const auto replayed = report(dir / "b.json");
+    ASSERT_FALSE(recorded.is_discarded());
+    ASSERT_FALSE(replayed.is_discarded());
+    // The back key in frame 260 asks the host to leave, and the session ends there.
+    EXPECT_EQ(recorded["frames"], 260);
+    EXPECT_EQ(recorded["exitRequested"], true);
+    EXPECT_EQ(withoutWallTime(recorded), withoutWallTime(replayed));
+}
+
+TEST_F(RunaTest, SameSeedSameReport) {
+    const auto once = [&](const std::string& name) {
+        EXPECT_EQ(run({"--headless", "--frames", "240", "--seed", "42", "--data-dir",
+                       (dir / name).string(), "--report", (dir / (name + ".json")).string()}),
+                  0)
+            << lastLog;
+        return withoutWallTime(report(dir / (name + ".json")));
+    };
+    EXPECT_EQ(once("first"), once("second"));
+}
+
+TEST_F(RunaTest, UnusableOptionsAreRefusedWithUsage) {
+    EXPECT_EQ(run({"--frames", "many"}), 2);
+    EXPECT_NE(lastLog.find("--frames"), std::string::npos) << lastLog;
+}
+
+}  // namespace
