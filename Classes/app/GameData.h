@@ -35,3 +35,63 @@ inline constexpr int kPropStoreId[4] = {31, 32, 33, 34};
 inline constexpr int kBountyTaskCount = 12;
 inline constexpr int kBountyTaskDistance[kBountyTaskCount] = {
     1500, 3000, 4500, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 20000, 22000};
+
+// ---- menus: hero and pet data, achievements, made-up players, leaderboard scores -----------
+// Hero and pet data: rows 0..2 heroes 0..2, rows 3..5 pets 0..2. For a hero or pet at level L
+// each bonus percent is the integer part of base + L * step, and the next upgrade costs the
+// integer part of price base + L * price step. The fifth column is kept for the layout of the
+// rows; nothing reads it.
+enum HeroPetColumn {
+    kGoldBonusBase = 0,
+    kGoldBonusStep = 1,
+    kScoreBonusBase = 2,
+    kScoreBonusStep = 3,
+    kUnusedColumn = 4,
+    kUpgradePriceBase = 5,
+    kUpgradePriceStep = 6,
+    kMaxLevel = 7,
+};
+inline constexpr int kHeroPetRows = 6;
+inline constexpr int kHeroCount = 3;
+inline constexpr int kPetCount = 3;
+// Row of pet i is kPetRowFirst + i.
+inline constexpr int kPetRowFirst = 3;
+inline constexpr float kHeroPetData[kHeroPetRows][8] = {
+    {-2, 2, -2, 2, 0, 500, 500, 30},  // hero 0 "09_nan"
+    {8, 2, 8, 2, 4, 500, 500, 40},    // hero 1 "07_nv"
+    {18, 2, 18, 2, 6, 500, 500, 60},  // hero 2 "08_nv"
+    {8, 2, 8, 2, 2, 500, 500, 30},    // pet 0 "pet1"
+    {18, 2, 18, 2, 4, 500, 500, 50},  // pet 1 "pet2"
+    {28, 2, 38, 2, 6, 500, 500, 80},  // pet 2 "pet3"
+};
+
+// Achievements: name, description and reward in gold as decimal text, by achievement index.
+// The claimed flag of achievement i is stored value 41 + i; what reaches each one is decided by
+// the achievements panel.
+struct AchievementRow {
+    const char* name;
+    const char* description;
+    const char* reward;
+};
+inline constexpr int kAchievementCount = 9;
+inline constexpr AchievementRow kAchievementTable[kAchievementCount] = {
+    {"成就1", "解锁第2个人物", "1000"},   {"成就2", "解锁第3个人物", "1000"},
+    {"成就3", "解锁第1个宠物", "1000"},   {"成就4", "解锁第2个宠物", "1000"},
+    {"成就5", "解锁第3个宠物", "1000"},   {"成就6", "复活10次", "1000"},
+    {"成就7", "总里程500000", "1000"},    {"成就8", "单次米数10000", "1000"},
+    {"成就9", "单次分数1000000", "1000"},
+};
+
+// Made-up players for the rank-up animation (entries 1..19) and the leaderboard (1..900).
+// Entries 0..99 are ids (one or two lowercase letters and three to ten digits), 100..199
+// Chinese personal names, 200..999 a capital letter and three to eight lowercase letters.
+inline constexpr int kMadeUpNameCount = 1000;
+extern const char* const kMadeUpNames[kMadeUpNameCount];
+
+// Leaderboard scores held while the app runs: entries 0..18 made-up players, 19 the player's best
+// when generated; sorted high to low once the board is shown. All 0 at process start.
+inline constexpr int kRankEntryCount = 20;
+extern int rankScores[kRankEntryCount];
+// Set by setRankTime when the board must be regenerated at its next creation. false at process
+// start.
+extern bool g_nRankTag;
