@@ -408,7 +408,10 @@ void Reader::applyCommon(Widget* widget, const Json& node, const std::string& wh
     widget->setPosition(point(node, "position", Vec2(0, 0), "x", "y", -kMaxCoordinate, where));
     widget->setAnchorPoint(
         point(node, "anchor", Vec2(0.5f, 0.5f), "x", "y", -kMaxCoordinate, where));
-    const Vec2 size = point(node, "size", Vec2(0, 0), "width", "height", 0.0, where);
+    // Without a size of its own a widget keeps what its picture measures.
+    const Size measured = widget->getContentSize();
+    const Vec2 size =
+        point(node, "size", Vec2(measured.width, measured.height), "width", "height", 0.0, where);
     // Text widgets measure their text; the file's size is only the generator's estimate. A
     // bitmap text without a usable font keeps the file's size, so the screen still lays out.
     auto* bitmapText = dynamic_cast<TextBMFont*>(widget);
