@@ -12,8 +12,10 @@
 #include "engine/Services.h"
 #include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
+#include "hud/VXGameGuide.h"
+#include "hud/VXGameHud.h"
+#include "hud/VXMiniMap.h"
 #include "player/VXActor.h"
-#include "run/VXRunHud.h"
 #include "world/VXBox.h"
 #include "world/VXMapLayer.h"
 
@@ -144,7 +146,9 @@ void VXControlLayer::onEnterTransitionDidFinish() {
 
     const int tutorialStage = VXGameSave::getDataById(StoreId::kTutorialStage);
     if (g_nCurMode == kBountyMode) {
-        runhud::setTaskTag(GameHud_, 0);
+        if (GameHud_ != nullptr) {
+            GameHud_->setTaskTag(0);
+        }
         if (VXGameSave::getDataById(StoreId::kBountyRulesShown) == 0) {
             VXGameSave::updateValue(StoreId::kBountyRulesShown, 1);
             scheduleOnce([this](float dt) { showGoldMessage(dt); }, "showGoldMessage", 2.0f);
@@ -154,7 +158,9 @@ void VXControlLayer::onEnterTransitionDidFinish() {
     const int shields = VXGameSave::getDataById(StoreId::kShieldProps);
     if (tutorialStage > 1) {
         if (g_nCurMode != kBountyMode && flyProps > 0) {
-            runhud::showFlyProp(GameHud_);
+            if (GameHud_ != nullptr) {
+                GameHud_->showFlyProp();
+            }
         }
         if (shields > 0) {
             VXGameSave::updateValue(StoreId::kShieldProps, shields - 1);
@@ -162,9 +168,9 @@ void VXControlLayer::onEnterTransitionDidFinish() {
         }
     }
 
-    MiniMap_ = runhud::createMiniMap();
-    if (engine::Node* miniMap = runhud::asNode(MiniMap_)) {
-        addChild(miniMap);
+    MiniMap_ = VXMiniMap::create();
+    if (MiniMap_ != nullptr) {
+        addChild(MiniMap_);
     }
     scheduleUpdate();
     initGuideLayer();
@@ -252,8 +258,10 @@ void VXControlLayer::update(float /*dt*/) {
     // up should the pause not take (the HUD's pause toggle may be mid-slide).
     if (Actor_->getActorState() == kStateDead && !isDead) {
         isDead = true;
-        runhud::resurrectSet(GameHud_, true);
-        runhud::showResurrection(GameHud_);
+        if (GameHud_ != nullptr) {
+            GameHud_->resurrectSet(true);
+            GameHud_->showResurrection();
+        }
     }
 
     const int score = Actor_->getScore();
@@ -268,18 +276,24 @@ void VXControlLayer::update(float /*dt*/) {
         checkBountyTasks();
     }
     if (!isSuperMode) {
-        runhud::updatePowerBar(MiniMap_, static_cast<float>(scoreGain) / kScorePerPowerPercent);
-        if (MiniMap_ != nullptr && runhud::getPercentOfPowerBar(MiniMap_) >= 100.0f) {
-            showSuperMode();
+        if (MiniMap_ != nullptr) {
+            MiniMap_->updatePowerBar(static_cast<float>(scoreGain) / kScorePerPowerPercent);
+            if (MiniMap_->getPercentOfPowerBar() >= 100.0f) {
+                showSuperMode();
+            }
         }
     }
 
-    runhud::updateDistance(GameHud_, distance);
-    runhud::updateScores(GameHud_, lastScore);
+    if (GameHud_ != nullptr) {
+        GameHud_->updateDistance(distance);
+        GameHud_->updateScores(lastScore);
+    }
 
     if (distance > bestDistance && !newBestShown && bestDistance != 0) {
         newBestShown = true;
-        runhud::updateBest(GameHud_, distance);
+        if (GameHud_ != nullptr) {
+            GameHud_->updateBest(distance);
+        }
     }
 
     if (Actor_->getActorState() == kStateRunning && pendingSlide) {
@@ -312,7 +326,9 @@ void VXControlLayer::checkBountyTasks() {
     if (distance >= kBountyTaskDistance[nextBountyTask]) {
         goldViewShown = true;
         const int task = nextBountyTask++;
-        runhud::showGoldView(GameHud_, task);
+        if (GameHud_ != nullptr) {
+            GameHud_->showGoldView(task);
+        }
     }
 }
 
@@ -359,8 +375,10 @@ void VXControlLayer::showSuperMode() {
 // The drain is per frame, not per second: super mode lasts the same number of frames whatever
 // the frame time.
 void VXControlLayer::updateForSuperMode(float /*dt*/) {
-    runhud::updatePowerBar(MiniMap_, -kSuperModeDrain);
-    if (runhud::getPercentOfPowerBar(MiniMap_) <= 0.0f) {
+    if (MiniMap_ != nullptr) {
+        MiniMap_->updatePowerBar(-kSuperModeDrain);
+    }
+    if (MiniMap_ == nullptr || MiniMap_->getPercentOfPowerBar() <= 0.0f) {
         unschedule("updateForSuperMode");
         isSuperMode = false;
         MapLayer_->fromGoldAreaBackToNormalRoad();
@@ -383,22 +401,27 @@ void VXControlLayer::pauseGameAll(bool pause) {
 }
 
 void VXControlLayer::showGoldMessage(float /*dt*/) {
-    runhud::showGoldGuide(GameHud_);
+    if (GameHud_ != nullptr) {
+        GameHud_->showGoldGuide();
+    }
 }
 
 void VXControlLayer::showGameOverCallBack() {
     pauseGameAll(true);
-    runhud::showGameOverMsg(GameHud_, lastScore, distance);
+    if (GameHud_ != nullptr) {
+        GameHud_->showGameOverMsg(lastScore, distance);
+    }
 }
 
 // ---- touch input -------------------------------------------------------------------------
 
 bool VXControlLayer::onTouchBegan(engine::Touch* touch) {
-    if (touch == nullptr || Actor_ == nullptr || isDead || runhud::isPause(GameHud_)) {
+    if (touch == nullptr || Actor_ == nullptr || isDead ||
+        (GameHud_ != nullptr && GameHud_->getIsPause())) {
         return false;
     }
-    engine::Node* guide = guideNode();
-    if (guide != nullptr && GuideOver_ && !runhud::getTouchLock(guide)) {
+    VXGameGuide* guide = guideNode();
+    if (guide != nullptr && GuideOver_ && !guide->getTouchLock()) {
         return false;
     }
     const engine::Vec2 p = convertTouchToNodeSpace(touch->getLocationInView());
@@ -495,7 +518,9 @@ void VXControlLayer::showGameBeginCallBack() {
     beginShown = true;
     if (g_nCurMode == kBountyMode && VXGameSave::getDataById(StoreId::kTutorialStage) > 1 &&
         VXGameSave::getDataById(StoreId::kFlyProps) > 0) {
-        runhud::showFlyProp(GameHud_);
+        if (GameHud_ != nullptr) {
+            GameHud_->showFlyProp();
+        }
     }
 }
 
@@ -586,10 +611,11 @@ void VXControlLayer::goldmodeUpdate(int which) {
 
 void VXControlLayer::initGuideLayer() {
     if (VXGameSave::getDataById(StoreId::kTutorialStage) == 1 && getParent() != nullptr) {
-        engine::Node* guide = runhud::createGuide(this);
+        VXGameGuide* guide = VXGameGuide::create();
         if (guide != nullptr) {
+            guide->setControlLayer(this);
             GuideOver_ = true;
-            runhud::setPauseToggleEnabled(GameHud_, false);
+            setHudPauseToggleEnabled(false);
             VXGameSave::updateValue(StoreId::kTutorialStage, 2);
             getParent()->addChild(guide, kGuideLayerTag, kGuideLayerTag);
             MapLayer_->showGuideRoad();
@@ -625,14 +651,14 @@ void VXControlLayer::checkGuideTips() {
 }
 
 void VXControlLayer::runGuide(engine::Node* /*sender*/, int guideType) {
-    engine::Node* guide = guideNode();
+    VXGameGuide* guide = guideNode();
     if (guide == nullptr) {
         return;
     }
     for (const GuideTip& tip : kGuideTips) {
         if (tip.guideType == guideType) {
-            runhud::runGuide(guide, tip.guideType, tip.touchStart, tip.touchEnd, tip.delayTime,
-                             tip.guideMode);
+            guide->runGuide(tip.guideType, tip.touchStart, tip.touchEnd, tip.delayTime,
+                            tip.guideMode);
             return;
         }
     }
@@ -642,12 +668,19 @@ void VXControlLayer::runGuide(engine::Node* /*sender*/, int guideType) {
 void VXControlLayer::goToRealGame() {
     if (GuideOver_) {
         GuideOver_ = false;
-        runhud::setPauseToggleEnabled(GameHud_, true);
+        setHudPauseToggleEnabled(true);
     }
     showGameBegin();
 }
 
-engine::Node* VXControlLayer::guideNode() const {
+VXGameGuide* VXControlLayer::guideNode() const {
     engine::Node* parent = getParent();
-    return parent != nullptr ? parent->getChildByTag(kGuideLayerTag) : nullptr;
+    return parent != nullptr ? dynamic_cast<VXGameGuide*>(parent->getChildByTag(kGuideLayerTag))
+                             : nullptr;
+}
+
+void VXControlLayer::setHudPauseToggleEnabled(bool enabled) {
+    if (GameHud_ != nullptr && GameHud_->pauseToggle != nullptr) {
+        GameHud_->pauseToggle->setEnabled(enabled);
+    }
 }

@@ -25,6 +25,7 @@ class VXActor;
 class VXMapLayer;
 class VXMiniMap;
 class VXGameHud;
+class VXGameGuide;
 
 // The tutorial guide is the run scene's child with this tag (and z-order).
 inline constexpr int kGuideLayerTag = 11000;
@@ -143,7 +144,9 @@ class VXControlLayer : public engine::Layer {
     // Use of prop 1 or 2 (index 0 or 1 of the price table).
     void useProp(int index);
     // The tutorial guide of the run scene, or nullptr.
-    engine::Node* guideNode() const;
+    VXGameGuide* guideNode() const;
+    // The HUD's pause toggle is out of use while the tutorial runs.
+    void setHudPauseToggleEnabled(bool enabled);
 
     VXActor* Actor_ = nullptr;
     engine::Armature* ArmaturePet_ = nullptr;

@@ -1,8 +1,8 @@
 #include "run/VXGameScene.h"
 
 #include "engine/Ref.h"
+#include "hud/VXGameHud.h"
 #include "run/VXControlLayer.h"
-#include "run/VXRunHud.h"
 
 engine::Scene* VXGameScene::scene() {
     engine::Scene* scene = engine::Scene::create();
@@ -24,6 +24,12 @@ bool VXGameScene::init() {
         return false;
     }
     addChild(control);
-    runhud::attachHud(this, control);
+    VXGameHud* hud = VXGameHud::create();
+    if (hud == nullptr) {
+        return false;
+    }
+    hud->setControlLayer(control);
+    addChild(hud);
+    control->setGameHud(hud);
     return base;
 }
