@@ -95,3 +95,28 @@ extern int rankScores[kRankEntryCount];
 // Set by setRankTime when the board must be regenerated at its next creation. false at process
 // start.
 extern bool g_nRankTag;
+
+// ---- menus: armatures shown around the runs, run modes --------------------------------------
+// Armature names by hero type 0..2 and by pet type 0..2. The loading scene queues their files
+// ("armature/NAME.ExportJson") in this order, heroes first; the pre-run scene shows them.
+inline constexpr const char* kHeroArmatureNames[3] = {"09_nan", "07_nv", "08_nv"};
+inline constexpr const char* kPetArmatureNames[3] = {"pet1", "pet2", "pet3"};
+// Mode buttons 1..4 of the start menu, by button number - 1: the mode they set, the speeds of
+// the run (pixels per second; 0 leaves the speeds as they are), the stored value that says the
+// mode is unlocked (-1: always open) and the gold the unlock costs.
+struct ModeRow {
+    int mode;
+    int baseSpeed;
+    int superSpeed;
+    int unlockStoreId;
+    int unlockPrice;
+};
+inline constexpr int kModeButtonCount = 4;
+inline constexpr ModeRow kModeTable[kModeButtonCount] = {
+    {0, 450, 10000, -1, 0},
+    {1, 600, 15000, 36, 3000},
+    {2, 450, 10000, 37, 5000},
+    {3, 0, 0, -1, 0},
+};
+// Gold a bounty run takes when it starts.
+inline constexpr int kBountyEntryFee = 3000;
