@@ -40,6 +40,11 @@ struct BoneDisplay {
     int height = 0;
     float anchorX = 0.5f;
     float anchorY = 0.5f;
+    // Filled in by loading: where the picture was found ("" when it is missing, and the bone is
+    // then drawn without one) and its size in pixels.
+    std::string path;
+    int pixelsWide = 0;
+    int pixelsHigh = 0;
 };
 
 struct ArmatureBoneData {
