@@ -76,6 +76,9 @@ class VXGameGuide : public engine::Layer {
     ~VXGameGuide() override = default;
 
   private:
+    // Puts the made-up touch at TouchStart, in touch space.
+    void placeTouch();
+
     VXControlLayer* ControlLayer_ = nullptr;
     engine::Vec2 TouchStart_;
     engine::Vec2 TouchEnd_;

@@ -1,7 +1,10 @@
 #include "VXMiniMap.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
+#include "engine/Services.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
 
@@ -58,6 +61,10 @@ void VXMiniMap::initUI() {
 }
 
 void VXMiniMap::updatePowerBar(float delta) {
+    if (!std::isfinite(delta)) {
+        engine::log("power bar: change %f ignored", static_cast<double>(delta));
+        return;
+    }
     powerPercent += delta;
     if (powerPercent < 0.0f) {
         powerPercent = 0.0f;
