@@ -114,7 +114,7 @@ const char* usageText() {
            "  --tap FRAME:X,Y         touch-space tap delivered in FRAME (repeatable)\n"
            "  --key FRAME:CODE        key press delivered in FRAME, release after (6 = back)\n"
            "  --mute                  no sound in the window\n"
-           "  --start run --mode M --hero H --pet P   enter a run directly (not available yet)\n"
+           "  --start run --mode M --hero H --pet P   enter a run directly\n"
            "  --autoplay [--runs N]   let the bot play (not available yet)\n";
 }
 

@@ -117,11 +117,6 @@ void RunContext::takeScreenshots() {
 }
 
 int runGame(const Options& o) {
-    if (!o.start.empty()) {
-        std::fprintf(stderr,
-                     "runa: --start run is not available yet (the run scene is not built)\n");
-        return kExitNotAvailable;
-    }
     if (o.autoplay) {
         std::fprintf(stderr,
                      "runa: --autoplay is not available yet (the bot needs the run scene "
@@ -187,6 +182,9 @@ int runGame(const Options& o) {
 
     const auto wallStart = std::chrono::steady_clock::now();
     session.launch();
+    if (o.start == "run") {
+        session.startRun(o.mode, o.hero, o.pet);
+    }
     if (o.headless) {
         // Only the frames that are kept are drawn: the rest would be thrown away unseen.
         while ((frames == 0 || session.frame() < frames) && !session.exitRequested()) {

@@ -10,14 +10,19 @@
 #include <typeinfo>
 
 #include "DesktopHost.h"
+#include "GameData.h"
 #include "LifeCD.h"
 #include "Options.h"
 #include "SimulatedClock.h"
+#include "VXGameSave.h"
+#include "engine/Armature.h"
 #include "engine/FileSystem.h"
 #include "engine/Node.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
+#include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
+#include "run/VXGameScene.h"
 
 namespace desktop {
 
@@ -160,6 +165,33 @@ void Session::launch() {
     stage.setAnimationInterval(1.0 / config_.fps);
 }
 
+void Session::startRun(int mode, int hero, int pet) {
+    if (!launched_) {
+        launch();
+    }
+    // What the loading scene would have loaded before any run.
+    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::instance();
+    frames.addSpriteFramesWithFile("box.plist");
+    frames.addSpriteFramesWithFile("effect/effects.plist");
+    for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
+        engine::ArmatureDataManager::instance().loadFile(std::string("armature/") + name +
+                                                         ".ExportJson");
+    }
+    g_nCurMode = std::clamp(mode, 0, 2);
+    BASE_SPEED = g_nCurMode == 1 ? 600 : 450;
+    SUPER_SPEED = g_nCurMode == 1 ? 15000 : 10000;
+    const int heroType = std::clamp(hero, 0, 2);
+    VXGameSave::updateBuyHero(StoreId::kHeroOwnedFirst + heroType, true);
+    VXGameSave::updateHeroSelect(heroType);
+    if (pet >= 0 && pet <= 2) {
+        VXGameSave::updateBuyPet(StoreId::kPetOwnedFirst + pet, true);
+        VXGameSave::updateHeroPet(pet);
+    } else {
+        VXGameSave::updateHeroPet(-1);
+    }
+    engine::Stage::instance().replaceScene(VXGameScene::scene());
+}
+
 void Session::queue(InputEvent event) {
     event.frame = frame_;
     pending_.push_back(event);
@@ -220,6 +252,7 @@ void Session::tick() {
     stage.mainLoop(static_cast<float>(stage.getAnimationInterval()));
     ++frame_;
     recording_.frames = frame_;
+    runs_.observe(frame_);
 }
 
 void Session::finish() {
@@ -232,6 +265,7 @@ void Session::finish() {
         clock_->setFrame(frame_);
     }
     const std::string scene = runningSceneName();
+    runs_.finish(frame_);
     // Leaving saves what a phone saves when the game goes away.
     app_.applicationDidEnterBackground();
     engine::Services& services = engine::Services::instance();
@@ -253,7 +287,7 @@ void Session::finish() {
     report_["clockStart"] = formatInstant(recording_.clockStartMicros);
     report_["scene"] = scene;
     report_["exitRequested"] = exit_;
-    report_["runs"] = nlohmann::json::array();
+    report_["runs"] = runs_.toJson();
     report_["store"] = storedValues(store.serialize());
     report_["hearts"] = hearts;
 

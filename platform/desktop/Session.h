@@ -14,6 +14,7 @@
 
 #include "AppDelegate.h"
 #include "Recording.h"
+#include "RunWatch.h"
 #include "engine/Audio.h"
 #include "engine/Render.h"
 
@@ -44,6 +45,11 @@ class Session {
     // Installs the services and launches the application (its first scene enters in frame 0).
     void launch();
 
+    // Replaces the first scene with a run of `mode` (0 normal, 1 fast, 2 bounty) with hero
+    // `hero` (0..2) and pet `pet` (0..2, -1 none), the way the start menu and the pre-run scene
+    // would set it up. For development and tests; call right after launch().
+    void startRun(int mode, int hero, int pet);
+
     // Input for the coming frame; it is recorded with that frame's number.
     void queue(InputEvent event);
     // Events to deliver later, each in its own frame (a replay, taps from the command line).
@@ -68,6 +74,9 @@ class Session {
     // The report taken at finish (null before). `wallSeconds` is filled in by the caller.
     const nlohmann::json& report() const { return report_; }
 
+    // Every run seen so far.
+    const RunWatch& runWatch() const { return runs_; }
+
     // The name of the running scene: its node name, else its class name; "" without one.
     static std::string runningSceneName();
 
@@ -76,6 +85,7 @@ class Session {
 
     SessionConfig config_;
     AppDelegate app_;
+    RunWatch runs_;
     SimulatedClock* clock_ = nullptr;  // owned by the services; null with the machine's clock
     bool launched_ = false;
     bool finished_ = false;

@@ -1,0 +1,120 @@
+#include "RunWatch.h"
+
+#include <algorithm>
+
+#include "GameData.h"
+#include "VXGameSave.h"
+#include "engine/Stage.h"
+#include "player/VXActor.h"
+#include "run/VXControlLayer.h"
+#include "world/VXMapLayer.h"
+
+namespace desktop {
+
+VXControlLayer* RunWatch::runningControlLayer() {
+    engine::Scene* scene = engine::Stage::instance().getRunningScene();
+    if (scene == nullptr) {
+        return nullptr;
+    }
+    // The control layer sits in the run's layer, one below the scene.
+    for (engine::Node* layer : scene->getChildren()) {
+        if (auto* control = dynamic_cast<VXControlLayer*>(layer)) {
+            return control;
+        }
+        for (engine::Node* child : layer->getChildren()) {
+            if (auto* control = dynamic_cast<VXControlLayer*>(child)) {
+                return control;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void RunWatch::observe(uint64_t frame) {
+    VXControlLayer* control = runningControlLayer();
+    if (control != control_ && active_) {
+        close(frame, died_ ? "results" : "home");
+    }
+    if (control == nullptr) {
+        control_ = nullptr;
+        return;
+    }
+    if (!active_) {
+        RunRecord run;
+        run.mode = g_nCurMode;
+        run.startFrame = frame;
+        run.goldStart = VXGameSave::getDataById(StoreId::kGold);
+        run.pet = VXGameSave::getHeroPet();
+        run.hero = VXGameSave::getHeroSelect();
+        runs_.push_back(run);
+        active_ = true;
+        control_ = control;
+        wasDead_ = false;
+        died_ = false;
+    }
+    RunRecord& run = runs_.back();
+    run.endFrame = frame;
+    run.distance = std::max(run.distance, control->distance);
+    if (VXActor* actor = control->getActor()) {
+        run.hero = actor->getType();
+        run.score = actor->getScore();
+    }
+    if (VXMapLayer* map = control->getMapLayer()) {
+        run.mapLevel = std::max(run.mapLevel, map->getMapLevel());
+    }
+    if (control->getGuideOver()) {
+        run.ended = "tutorial";
+    }
+    if (control->isDead) {
+        died_ = true;
+    } else if (wasDead_) {
+        // The offer closed and the run goes on: the hero was revived.
+        if (VXActor* actor = control->getActor(); actor != nullptr && actor->getActorState() != 8) {
+            ++run.revivals;
+        }
+    }
+    wasDead_ = control->isDead;
+    run.goldEnd = VXGameSave::getDataById(StoreId::kGold);
+}
+
+void RunWatch::close(uint64_t frame, const std::string& how) {
+    RunRecord& run = runs_.back();
+    run.endFrame = frame;
+    run.goldEnd = VXGameSave::getDataById(StoreId::kGold);
+    if (run.ended != "tutorial" || how == "results") {
+        run.ended = how;
+    }
+    active_ = false;
+    control_ = nullptr;
+}
+
+void RunWatch::finish(uint64_t frame) {
+    if (active_) {
+        runs_.back().endFrame = frame;
+        runs_.back().ended = "unfinished";
+        active_ = false;
+    }
+}
+
+nlohmann::json RunWatch::toJson() const {
+    nlohmann::json out = nlohmann::json::array();
+    for (const RunRecord& r : runs_) {
+        out.push_back({{"mode", r.mode},
+                       {"hero", r.hero},
+                       {"pet", r.pet},
+                       {"startFrame", r.startFrame},
+                       {"endFrame", r.endFrame},
+                       {"distance", r.distance},
+                       {"score", r.score},
+                       {"finalScore", r.finalScore},
+                       {"goldStart", r.goldStart},
+                       {"goldEnd", r.goldEnd},
+                       {"goldEarned", r.goldEnd - r.goldStart + 2000 * r.revivals},
+                       {"revivals", r.revivals},
+                       {"mapLevel", r.mapLevel},
+                       {"ended", r.ended}});
+    }
+    return out;
+}
+
+}  // namespace desktop

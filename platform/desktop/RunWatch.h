@@ -1,0 +1,60 @@
+#pragma once
+// Watches the running scene frame by frame and keeps a record of every run it saw: mode, hero,
+// distance, score, revivals, gold and how the run ended. The report and the bot read it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class VXControlLayer;
+
+namespace desktop {
+
+struct RunRecord {
+    int mode = 0;
+    int hero = 0;
+    int pet = -1;
+    uint64_t startFrame = 0;
+    uint64_t endFrame = 0;
+    int distance = 0;    // metres
+    int score = 0;       // the hero's score when the run ended
+    int finalScore = 0;  // the results panel's score (0 when none was shown)
+    int goldStart = 0;
+    int goldEnd = 0;
+    int revivals = 0;
+    int mapLevel = 0;  // highest map level reached
+    bool goldArea = false;
+    // "results" (died and confirmed the results), "home" (left from the pause dialog),
+    // "tutorial" (the first run's guide ended it), "unfinished" (the session ended mid-run).
+    std::string ended = "unfinished";
+};
+
+class RunWatch {
+  public:
+    // Looks at the running scene after a frame.
+    void observe(uint64_t frame);
+    // Ends a run still going (the session is over).
+    void finish(uint64_t frame);
+
+    const std::vector<RunRecord>& runs() const { return runs_; }
+    // The run in progress, or nullptr.
+    const RunRecord* current() const { return active_ ? &runs_.back() : nullptr; }
+    nlohmann::json toJson() const;
+
+    // The control layer of the running scene, if it is a run.
+    static VXControlLayer* runningControlLayer();
+
+  private:
+    void close(uint64_t frame, const std::string& how);
+
+    std::vector<RunRecord> runs_;
+    bool active_ = false;
+    VXControlLayer* control_ = nullptr;  // identity only, never dereferenced once gone
+    bool wasDead_ = false;
+    bool died_ = false;
+};
+
+}  // namespace desktop
