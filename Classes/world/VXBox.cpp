@@ -115,6 +115,10 @@ bool VXBox::isShouldInFreeArray(int type) {
 }
 
 void VXBox::reset() {
+    // A coin cleared off the track while it flew must not go on flying once it is reused.
+    if (isFlyToDie_) {
+        unschedule(kFlyStepKey);
+    }
     isRemove_ = false;
     isFlyToDie_ = false;
     isGiveCoin_ = false;
@@ -166,6 +170,9 @@ void VXBox::showLandEffect(engine::Vec2 /*offset*/) {
     } else if (type_ == 19) {
         // The block's top sinks to the screen bottom at about 40 px a second, in whole seconds.
         const int top = static_cast<int>(getPositionY() + getContentSize().height / 2.0f);
+        if (top <= 0) {
+            return;  // already below the screen bottom: there is nothing left to sink
+        }
         const float seconds = static_cast<float>(top / 40);
         runAction(engine::MoveBy::create(seconds, engine::Vec2(0.0f, static_cast<float>(-top))));
     }

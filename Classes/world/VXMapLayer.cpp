@@ -90,7 +90,8 @@ bool VXMapLayer::init() {
     }
     initValues();
     if (boxBatchNode_ == nullptr) {
-        return false;  // no "box.png": nothing of the track could be drawn
+        engine::log("VXMapLayer: no box.png; the track cannot be drawn and the map is not built");
+        return false;
     }
     const engine::Size visible = engine::Stage::instance().getVisibleSize();
     const float width = visible.width;
@@ -439,8 +440,13 @@ void VXMapLayer::createBoxOnRoad(VXRoad* road) {
     }
 
     const int level = std::clamp(mapLevel_, 0, world::kMapLevels - 1);
-    if (nRoad > 3 && n == 0 && uniform() < 0.1f + 0.15f * static_cast<float>(level)) {
-        showSpecialHit(Vec2(0.0f, top + 90.0f));
+    if (nRoad > 3 && n == 0) {
+        // From level 6 on every such road gets a plane; in floats the level-6 threshold is
+        // exactly 1, which a draw of 1 would miss, so a threshold of 1 or more always hits.
+        const float threshold = 0.1f + 0.15f * static_cast<float>(level);
+        if (uniform() < threshold || threshold >= 1.0f) {
+            showSpecialHit(Vec2(0.0f, top + 90.0f));
+        }
     }
 
     if (n == 0 && h != 0) {

@@ -45,6 +45,7 @@ VXRoad* VXRoad::createWithSpriteFrame(engine::SpriteFrame* frame, int type) {
 
 void VXRoad::initRoad(int type, int roadLength, int hight) {
     isCanStand_ = true;
+    setOpacity(0);
     setType(type);
     roadLength_ = roadLength;
     hight_ = hight;
@@ -89,8 +90,16 @@ void VXRoad::initRoad() {
     hightLine_ = leftCap != nullptr ? static_cast<int>(leftCap->getContentSize().height) : 0;
 }
 
-void VXRoad::draw(engine::DrawList& /*list*/, const engine::Transform& /*transform*/,
-                  float /*opacity*/) {}
+void VXRoad::visit(engine::DrawList& list, const engine::Transform& parentTransform,
+                   float parentOpacity) {
+    if (!isVisible()) {
+        return;
+    }
+    const engine::Transform transform = parentTransform * nodeToParentTransform();
+    for (engine::Node* tile : getChildren()) {
+        tile->visit(list, transform, parentOpacity);
+    }
+}
 
 const char* VXRoad::getTypeName(int type) {
     switch (type) {

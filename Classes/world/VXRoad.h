@@ -3,10 +3,10 @@
 // heights. A road is a box of type 1 (normal), 3 (gold area) or 2 (the invisible marker the map
 // uses for the width and place of a gap; it is never built, shown or put on the track).
 //
-// The road node is an invisible sprite; its tiles are children. Its own picture is never drawn
-// (rather than made transparent, which would fade the tiles with it, as opacity passes down the
-// tree). Its content size is the tile row
-// but 15 px lower, so the top of the tile art stands above the surface the hero walks on.
+// The road node is a fully transparent sprite; only its tiles, its children, are seen. Opacity
+// passes down the tree, so the road hands its parent's opacity to the tiles instead of its own.
+// Its content size is the tile row but 15 px lower, so the top of the tile art stands above the
+// surface the hero walks on.
 
 #include "world/VXBox.h"
 
@@ -41,8 +41,9 @@ class VXRoad : public VXBox {
     engine::Vec2 getLeftPos() const;
     using VXBox::getRightPos;
 
-    // Draws nothing of its own; the tiles draw themselves.
-    void draw(engine::DrawList& list, const engine::Transform& transform, float opacity) override;
+    // Draws nothing of its own; the tiles draw at the opacity the road was given.
+    void visit(engine::DrawList& list, const engine::Transform& parentTransform,
+               float parentOpacity) override;
 
     VXRoad() = default;
 

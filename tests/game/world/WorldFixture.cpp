@@ -1,0 +1,95 @@
+#include "WorldFixture.h"
+
+#include "GameData.h"
+#include "engine/FileSystem.h"
+#include "engine/SpriteFrames.h"
+#include "engine/Stage.h"
+
+namespace worldtest {
+
+void WorldTest::SetUp() {
+    EngineTest::SetUp();
+    engine::FileSystem::instance().addSearchPath("res");
+    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
+    ASSERT_TRUE(
+        engine::SpriteFrameCache::instance().addSpriteFramesWithFile("effect/effects.plist"));
+    g_nCurMode = 0;
+    BASE_SPEED = 450;
+    SUPER_SPEED = 10000;
+
+    scene = engine::Scene::create();
+    control = engine::Layer::create();
+    scene->addChild(control);
+    engine::Stage::instance().runWithScene(scene);
+    step();
+}
+
+void WorldTest::TearDown() {
+    scene = nullptr;
+    control = nullptr;
+    map = nullptr;
+    EngineTest::TearDown();
+}
+
+VXMapLayer* WorldTest::makeMap() {
+    map = VXMapLayer::create();
+    EXPECT_NE(map, nullptr);
+    if (map != nullptr) {
+        control->addChild(map);
+    }
+    return map;
+}
+
+void WorldTest::clearTrack() {
+    for (VXBox* box : *map->getBoxArray()) {
+        box->removeFromParent();
+    }
+    map->setBoxArray(nullptr);
+    map->roadEndX = 1.0e7f;
+}
+
+VXRoad* WorldTest::addRoad(int tiles, int hight, float left) {
+    VXRoad* road = VXRoad::createRoad(1);
+    EXPECT_NE(road, nullptr);
+    if (road == nullptr) {
+        return nullptr;
+    }
+    road->initRoad(1, tiles, hight);
+    const engine::Size size = road->getContentSize();
+    road->setPosition(left + size.width / 2.0f,
+                      static_cast<float>(road->getHightLine()) - size.height / 2.0f);
+    map->getBoxArray()->pushBack(road);
+    map->getBoxBatchNode()->addChild(road, 10);
+    return road;
+}
+
+VXBox* WorldTest::addBox(int type, engine::Vec2 at, int z) {
+    VXBox* box = map->createBoxWithType(type);
+    EXPECT_NE(box, nullptr) << "box type " << type;
+    if (box == nullptr) {
+        return nullptr;
+    }
+    box->setPosition(at);
+    map->getBoxBatchNode()->addChild(box, z);
+    return box;
+}
+
+std::vector<VXBox*> WorldTest::boxes(int type) const {
+    std::vector<VXBox*> out;
+    for (VXBox* box : *map->getBoxArray()) {
+        if (type == kAnyType || box->getType() == type) {
+            out.push_back(box);
+        }
+    }
+    return out;
+}
+
+int WorldTest::soundCount(const std::string& file) const {
+    int n = 0;
+    for (const std::string& played : audio->effectsPlayed()) {
+        n += played == file ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace worldtest
