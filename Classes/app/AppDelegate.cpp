@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "LaunchScene.h"
+#include "HelloWorld.h"
 #include "LifeCD.h"
 #include "engine/FileSystem.h"
 #include "engine/Services.h"
@@ -36,7 +36,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     stage.setAnimationInterval(kFrameInterval);
     engine::FileSystem::instance().addSearchPath("res");
 
-    engine::Scene* first = LaunchScene::createScene();
+    engine::Scene* first = HelloWorld::createScene();
     readGameData();
     stage.runWithScene(first);
     return true;

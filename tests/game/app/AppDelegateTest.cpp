@@ -8,9 +8,10 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "HelloWorld.h"
 #include "HostExit.h"
-#include "LaunchScene.h"
 #include "LifeCD.h"
+#include "engine/Armature.h"
 #include "engine/Events.h"
 #include "engine/FileSystem.h"
 #include "engine/Services.h"
@@ -22,6 +23,12 @@ namespace {
 
 class AppTest : public testkit::EngineTest {
   protected:
+    // The first scene queues armature loads; the loader thread must be done before the next
+    // test changes the search paths it reads.
+    void TearDown() override {
+        engine::ArmatureDataManager::instance().reset();
+        EngineTest::TearDown();
+    }
     engine::Stage& stage() { return engine::Stage::instance(); }
     engine::SettingsStore& store() { return engine::Services::instance().settings(); }
     // Settings a previous launch or the platform may have left behind, none of them the game's.
@@ -64,9 +71,11 @@ TEST_F(AppTest, LaunchConfiguresTheDisplayAndRunsTheFirstScene) {
     // The first scene is shown from the next frame on.
     EXPECT_EQ(stage().getRunningScene(), nullptr);
     step();
-    auto* running = dynamic_cast<LaunchScene*>(stage().getRunningScene());
+    engine::Scene* running = stage().getRunningScene();
     ASSERT_NE(running, nullptr);
     EXPECT_TRUE(running->isRunning());
+    ASSERT_EQ(running->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<HelloWorld*>(running->getChildren().at(0)), nullptr);
 }
 
 TEST_F(AppTest, LaunchKeepsAViewTheHostMadeAlready) {

@@ -1,0 +1,54 @@
+#pragma once
+// The loading scene, first of every launch: title picture and start button, the menu music, the
+// shared sprite sheets, and the six armatures loaded in the background while a tip is shown.
+// When the last armature has arrived it writes the first-launch store if the store is empty.
+//
+// Each pending armature load holds a reference to the layer, so a player who presses start
+// early still gets the first-launch store written when the loading ends.
+
+#include "engine/Node.h"
+
+namespace engine {
+class SystemFontLabel;
+}
+
+class HelloWorld : public engine::Layer {
+  public:
+    // How long the tip stays after the last armature has arrived.
+    static constexpr float kTipHideDelay = 1.5f;
+    static constexpr int kTipCount = 2;
+    static constexpr const char* kTips[kTipCount] = {"磁铁可是吸金神器哦", "萌系宠物速度更快"};
+
+    static engine::Scene* createScene();
+    static HelloWorld* create();
+    bool init() override;
+
+    // Completion of every armature load: `percent` is the fraction (0..1) of the queued files
+    // that have finished. Below 1 it changes the tip; at 1 it ends the loading once.
+    void dataLoaded(float percent);
+    // A random tip, in yellow.
+    void showWords();
+    // Hides the tip.
+    void forEgame(float dt);
+    // The start button: on to the start menu.
+    void menu_close(engine::Ref* sender);
+    // The back key asks the host to leave; other keys do nothing.
+    void onKeyPressed(int keyCode);
+
+    bool getIsLoaded() const { return isLoaded; }
+    engine::SystemFontLabel* getTipLabel() const { return tipLabel; }
+
+    HelloWorld() = default;
+
+  protected:
+    ~HelloWorld() override = default;
+
+  private:
+    bool isLoaded = false;
+    engine::SystemFontLabel* tipLabel = nullptr;  // a child of this layer
+};
+
+// Writes what a new player starts with (every write flushed): tutorial stage 1, heroes and pets
+// at level 1 and owned, no pet, 1000 gold, both switches on, mode 0 open and the others locked,
+// an avatar 1..5 drawn from the engine's random source.
+void writeFirstLaunchStore();
