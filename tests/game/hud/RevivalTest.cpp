@@ -1,0 +1,175 @@
+// The revival offer at every death: its price, what a revival does to the hero and the run, the
+// pause lock around it, and refusing it.
+
+#include <string>
+
+#include "GameData.h"
+#include "HudFixture.h"
+#include "VXGameSave.h"
+#include "engine/Stage.h"
+
+namespace hudtest {
+namespace {
+
+constexpr int kButtonSound = 10;
+
+class RevivalTest : public HudTest {
+  protected:
+    engine::Node* okButton() const {
+        return buttonShowing(messageBox(), "share_button/btn_ok.png");
+    }
+    engine::Node* cancelButton() const {
+        return buttonShowing(messageBox(), "share_button/btn_cancel.png");
+    }
+    bool offerOpen() const {
+        return messageBox() != nullptr && okButton() != nullptr && cancelButton() != nullptr;
+    }
+};
+
+TEST_F(RevivalTest, DeathOpensTheOfferAndPausesTheRunBehindIt) {
+    seedStore(2);
+    startStill();
+    killHero();
+    ASSERT_TRUE(offerOpen());
+    EXPECT_TRUE(control->isDead);
+    EXPECT_TRUE(hud->getIsPause());
+    EXPECT_TRUE(control->isPaused);
+    EXPECT_TRUE(hud->pauseLocked);
+    EXPECT_FALSE(hud->pauseToggle->isEnabled());
+    EXPECT_EQ(messageBox()->getLocalZOrder(), kHudMessageBoxTag);
+
+    const std::vector<std::string> texts = textsUnder(messageBox());
+    EXPECT_EQ(texts, (std::vector<std::string>{"马上复活", "花费2000金币"}));
+    EXPECT_EQ(worldCentre(cancelButton()), engine::Vec2(315.0f, 170.0f));
+    EXPECT_EQ(worldCentre(okButton()), engine::Vec2(475.0f, 170.0f));
+
+    // Frames go by and the offer stays the only one.
+    stepSeconds(1.0);
+    int boxes = 0;
+    for (engine::Node* child : hud->getChildren()) {
+        boxes += child->getTag() == kHudMessageBoxTag ? 1 : 0;
+    }
+    EXPECT_EQ(boxes, 1);
+}
+
+struct PriceCase {
+    const char* name;
+    int gold;
+    int revivalsBefore;
+    bool revives;
+    int goldAfter;
+};
+
+class RevivalPriceTest : public RevivalTest, public ::testing::WithParamInterface<PriceCase> {};
+
+TEST_P(RevivalPriceTest, OkRevivesOnlyWithTheFullPrice) {
+    const PriceCase& c = GetParam();
+    seedStore(2, 0, -1, c.gold);
+    VXGameSave::updateValue(StoreId::kRevivalsBought, c.revivalsBefore);
+    startStill();
+    killHero();
+    ASSERT_TRUE(offerOpen());
+    clearSounds();
+    tapNode(okButton());
+
+    EXPECT_EQ(soundCount(kButtonSound), 1);
+    EXPECT_EQ(stored(StoreId::kGold), c.goldAfter);
+    EXPECT_EQ(stored(StoreId::kRevivalsBought), c.revivalsBefore + (c.revives ? 1 : 0));
+    EXPECT_EQ(offerOpen(), !c.revives);
+    EXPECT_EQ(control->isDead, !c.revives);
+    EXPECT_EQ(hud->getIsPause(), !c.revives);
+    EXPECT_EQ(hud->pauseToggle->isEnabled(), c.revives);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gold, RevivalPriceTest,
+                         ::testing::Values(PriceCase{"ExactlyThePrice", 2000, 0, true, 0},
+                                           PriceCase{"OneShort", 1999, 0, false, 1999},
+                                           PriceCase{"Plenty", 5000, 3, true, 3000},
+                                           PriceCase{"TenthRevival", 2000, 9, true, 0}),
+                         [](const ::testing::TestParamInfo<PriceCase>& param) {
+                             return param.param.name;
+                         });
+
+TEST_F(RevivalTest, TheRevivedHeroFliesBackIntoTheRun) {
+    seedStore(2, 0, -1, 2000);
+    startStill();
+    map->setIsMapStop(false);
+    killHero();
+    tapNode(okButton());
+
+    EXPECT_EQ(hero->getHp(), 1);
+    EXPECT_TRUE(hero->getIsFlying());
+    EXPECT_NE(hero->getActorState(), 8);
+    EXPECT_TRUE(engine::Stage::instance().scheduler().hasUpdate(hero));
+    EXPECT_FALSE(control->isPaused);
+    // The revival boost of the super speed is running on the map.
+    EXPECT_EQ(map->getSpeedExtra(), static_cast<float>(SUPER_SPEED));
+    EXPECT_NE(map->getActionByTag(9), nullptr);
+    stepSeconds(3.0);
+    EXPECT_TRUE(hud->pauseToggle->isEnabled());
+    tapNode(hud->pauseToggle);
+    EXPECT_TRUE(hud->getIsPause());
+}
+
+TEST_F(RevivalTest, RevivalPutsTheHeroAtItsRestartPlace) {
+    seedStore(2, 0, -1, 2000);
+    startStill();
+    killHero();
+    // Straight from the callback, before any frame: the hero is placed and flying.
+    hud->rebirthOk(nullptr, engine::TouchEventType::Ended);
+    EXPECT_EQ(hero->getPosition(), engine::Vec2(275.0f, 340.0f));
+    EXPECT_TRUE(hero->getIsFlying());
+    EXPECT_EQ(messageBox(), nullptr);
+}
+
+TEST_F(RevivalTest, OnlyTheReleaseOnAButtonCounts) {
+    seedStore(2, 0, -1, 5000);
+    startStill();
+    killHero();
+    for (auto type : {engine::TouchEventType::Began, engine::TouchEventType::Moved,
+                      engine::TouchEventType::Cancelled}) {
+        hud->rebirthOk(nullptr, type);
+        hud->rebirthCancel(nullptr, type);
+    }
+    EXPECT_TRUE(offerOpen());
+    EXPECT_EQ(stored(StoreId::kGold), 5000);
+}
+
+TEST_F(RevivalTest, TwoDeathsWith4000GoldTwoRevivals) {
+    seedStore(2, 0, -1, 4000);
+    startStill();
+    killHero();
+    tapNode(okButton());
+    stepSeconds(3.0);
+    killHero();
+    ASSERT_TRUE(offerOpen());
+    tapNode(okButton());
+    EXPECT_FALSE(offerOpen());
+    EXPECT_EQ(stored(StoreId::kGold), 0);
+    EXPECT_EQ(stored(StoreId::kRevivalsBought), 2);
+
+    stepSeconds(3.0);
+    killHero();
+    ASSERT_TRUE(offerOpen());
+    tapNode(okButton());
+    EXPECT_TRUE(offerOpen());  // no gold for a third
+}
+
+TEST_F(RevivalTest, RefusingOpensTheResultsWithTheToggleStillLocked) {
+    seedStore(2, 0, -1, 1999);
+    startStill();
+    killHero();
+    tapNode(okButton());  // inert
+    tapNode(cancelButton());
+
+    ASSERT_NE(messageBox(), nullptr);
+    EXPECT_NE(buttonShowing(messageBox(), "count/count_an.png"), nullptr);
+    EXPECT_EQ(okButton(), nullptr);
+    EXPECT_TRUE(hud->pauseLocked);
+    EXPECT_FALSE(hud->pauseToggle->isEnabled());
+    EXPECT_TRUE(control->isPaused);
+    EXPECT_EQ(stored(StoreId::kRevivalsBought), 0);
+}
+
+}  // namespace
+}  // namespace hudtest
