@@ -358,70 +358,84 @@ std::string armatureNameOf(const std::string& path) {
     return name;
 }
 
-// What one read of a file gives: the data ready for the cache, or nothing (already logged).
-// Safe on the loader thread: it only reads files and the search-path configuration.
-std::shared_ptr<const ArmatureData> readArmatureFile(const std::string& path,
-                                                     const std::string& name) {
+// What one read of a file gives. The loader thread only reads the file and parses it: it logs
+// nothing (the log sink and the texture cache belong to the main thread), so its complaints
+// travel with the outcome and finishLoad() logs them.
+struct LoadOutcome {
+    std::string name;
+    std::string path;
+    std::unique_ptr<ArmatureData> data;  // null when the file cannot be used
+    std::string error;                   // why, when data is null
+    std::vector<std::string> warnings;
+};
+
+LoadOutcome readArmatureFile(const std::string& path, const std::string& name) {
+    LoadOutcome out;
+    out.name = name;
+    out.path = path;
     if (name.empty()) {
-        logWith(LogLevel::Error, kTag, "no armature name in \"%s\"", path.c_str());
-        return nullptr;
+        out.error = "no armature name in \"" + path + "\"";
+        return out;
     }
-    const auto bytes = FileSystem::instance().readFile(path);
+    auto& files = FileSystem::instance();
+    if (files.fullPathFor(path).empty()) {
+        out.error = "no file \"" + path + "\"";
+        return out;
+    }
+    const auto bytes = files.readFile(path);
     if (!bytes) {
-        logWith(LogLevel::Error, kTag, "armature \"%s\" not loaded: cannot read \"%s\"",
-                name.c_str(), path.c_str());
-        return nullptr;
+        out.error = "cannot read \"" + path + "\"";
+        return out;
     }
     ArmatureParseResult result = parseArmatureJson(*bytes);
     if (!result.data) {
-        logWith(LogLevel::Error, kTag, "armature \"%s\" not loaded from \"%s\": %s", name.c_str(),
-                path.c_str(), result.error.c_str());
+        out.error = result.error + " in \"" + path + "\"";
+        return out;
+    }
+    out.warnings = std::move(result.warnings);
+    out.data = std::make_unique<ArmatureData>(std::move(*result.data));
+    if (out.data->name != name) {
+        // The game asks for armatures by file name, so that is the name that counts.
+        out.warnings.push_back("the file calls itself \"" + out.data->name + "\"");
+        out.data->name = name;
+    }
+    return out;
+}
+
+// On the main thread: logs what the read found, loads the bone pictures into the texture cache
+// and hands back the data ready for the armature cache (null when the file was refused).
+std::shared_ptr<const ArmatureData> finishLoad(LoadOutcome& out) {
+    if (!out.data) {
+        logWith(LogLevel::Error, kTag, "armature \"%s\" not loaded: %s", out.name.c_str(),
+                out.error.c_str());
         return nullptr;
     }
-    for (const std::string& warning : result.warnings) {
-        logWith(LogLevel::Warning, kTag, "armature \"%s\": %s", name.c_str(), warning.c_str());
+    for (const std::string& warning : out.warnings) {
+        logWith(LogLevel::Warning, kTag, "armature \"%s\": %s", out.name.c_str(), warning.c_str());
     }
-    ArmatureData& data = *result.data;
-    if (data.name != name) {
-        // The game asks for armatures by file name, so that is the name that counts.
-        logWith(LogLevel::Warning, kTag,
-                "armature file \"%s\" calls itself \"%s\"; known as \"%s\"", path.c_str(),
-                data.name.c_str(), name.c_str());
-        data.name = name;
-    }
-    for (ArmatureBoneData& bone : data.bones) {
+    for (ArmatureBoneData& bone : out.data->bones) {
         BoneDisplay& d = bone.display;
         if (d.file.empty()) {
             continue;
         }
-        const std::string full = FileSystem::instance().fullPathFor(d.file);
-        const PngSize size =
-            full.empty()
-                ? PngSize{}
-                : readPngSize(FileSystem::instance().readFileHead(full, 64).value_or(""), d.file);
-        if (size.width == 0 || size.height == 0) {
+        // Checked first so that a missing picture gives one line, naming its bone.
+        Texture* texture = FileSystem::instance().fullPathFor(d.file).empty()
+                               ? nullptr
+                               : TextureCache::instance().addImage(d.file);
+        if (texture == nullptr) {
             logWith(LogLevel::Warning, kTag, "armature \"%s\": bone \"%s\" has no picture \"%s\"",
-                    name.c_str(), bone.name.c_str(), d.file.c_str());
+                    out.name.c_str(), bone.name.c_str(), d.file.c_str());
             continue;
         }
-        d.path = full;
-        d.pixelsWide = static_cast<int>(size.width);
-        d.pixelsHigh = static_cast<int>(size.height);
+        d.path = texture->path();
+        d.pixelsWide = static_cast<int>(texture->pixelsWide());
+        d.pixelsHigh = static_cast<int>(texture->pixelsHigh());
         if (d.width <= 0 || d.height <= 0) {
             d.width = d.pixelsWide;
             d.height = d.pixelsHigh;
         }
     }
-    return std::make_shared<const ArmatureData>(std::move(data));
-}
-
-// Puts the bone pictures into the texture cache (main thread), so drawing finds them ready.
-void cachePictures(const ArmatureData& data) {
-    for (const ArmatureBoneData& bone : data.bones) {
-        if (!bone.display.path.empty()) {
-            TextureCache::instance().addImage(bone.display.path);
-        }
-    }
+    return std::shared_ptr<const ArmatureData>(std::move(out.data));
 }
 
 }  // namespace
@@ -571,32 +585,31 @@ struct ArmatureDataManager::Impl {
                 job = std::move(jobs.front());
                 jobs.pop_front();
             }
-            std::shared_ptr<const ArmatureData> data;
+            auto outcome = std::make_shared<LoadOutcome>();
             if (!job.alreadyLoaded) {
-                data = readArmatureFile(job.path, job.name);
+                *outcome = readArmatureFile(job.path, job.name);
             }
-            Stage::instance().runOnMainThread(
-                [this, id = job.id, gen = job.generation, name = job.name,
-                 data = std::move(data)]() mutable { complete(id, gen, name, std::move(data)); });
+            Stage::instance().runOnMainThread([this, id = job.id, gen = job.generation, outcome] {
+                complete(id, gen, *outcome);
+            });
         }
     }
 
     // On the main thread, at the start of a frame.
-    void complete(uint64_t id, uint64_t gen, const std::string& name,
-                  std::shared_ptr<const ArmatureData> data) {
+    void complete(uint64_t id, uint64_t gen, LoadOutcome& outcome) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (gen != generation) {
                 return;
             }
-            if (data && cache.count(name) == 0) {
-                cache.emplace(name, data);
-            } else {
-                data.reset();
-            }
         }
-        if (data) {
-            cachePictures(*data);
+        // An already loaded file comes back without data or error: nothing to add or log.
+        if (outcome.data || !outcome.error.empty()) {
+            std::shared_ptr<const ArmatureData> data = finishLoad(outcome);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (data && cache.count(outcome.name) == 0) {
+                cache.emplace(outcome.name, std::move(data));
+            }
         }
         auto it = pending.find(id);
         if (it == pending.end()) {
@@ -630,15 +643,13 @@ bool ArmatureDataManager::loadFile(const std::string& path) {
     if (isLoaded(name)) {
         return true;
     }
-    std::shared_ptr<const ArmatureData> data = readArmatureFile(path, name);
+    LoadOutcome outcome = readArmatureFile(path, name);
+    std::shared_ptr<const ArmatureData> data = finishLoad(outcome);
     if (!data) {
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        impl_->cache.emplace(name, data);
-    }
-    cachePictures(*data);
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->cache.emplace(name, std::move(data));
     return true;
 }
 
