@@ -1,8 +1,7 @@
 #pragma once
 // Text on screen, in three kinds:
-//  - BitmapFontLabel: glyphs cut from the pages of a bitmap font (.fnt,
-//  docs/formats/bitmap-font.md),
-//    one quad per glyph;
+//  - BitmapFontLabel: glyphs cut from the pages of a bitmap font (.fnt, see
+//    docs/formats/bitmap-font.md), one quad per glyph;
 //  - CharMapLabel: glyphs from a picture of fixed-size cells, one quad per character;
 //  - SystemFontLabel: text for the front end's font rasteriser, one text command; headless it is
 //    measured with a fixed estimate (see SystemFontLabel).
