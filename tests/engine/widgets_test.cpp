@@ -426,12 +426,16 @@ TEST_F(WidgetsTest, AWidgetMayRemoveItselfOrItsScreenFromItsCallback) {
         const char* what;
         TouchEventType when;
         bool wholeScreen;
+        bool cleanup;
     };
+    // Removed without clean-up on began, the widget is gone before the touch ends.
     const std::vector<Case> cases = {
-        {"itself on began", TouchEventType::Began, false},
-        {"itself on ended", TouchEventType::Ended, false},
-        {"its screen on began", TouchEventType::Began, true},
-        {"its screen on ended", TouchEventType::Ended, true},
+        {"itself on began", TouchEventType::Began, false, true},
+        {"itself on ended", TouchEventType::Ended, false, true},
+        {"its screen on began", TouchEventType::Began, true, true},
+        {"its screen on ended", TouchEventType::Ended, true, true},
+        {"itself without clean-up on began", TouchEventType::Began, false, false},
+        {"its screen without clean-up on began", TouchEventType::Began, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,9 +449,9 @@ TEST_F(WidgetsTest, AWidgetMayRemoveItselfOrItsScreenFromItsCallback) {
             ++calls;
             if (type == c.when) {
                 if (c.wholeScreen) {
-                    screen->removeFromParent();
+                    screen->removeFromParentAndCleanup(c.cleanup);
                 } else {
-                    sender->removeFromParent();
+                    sender->removeFromParentAndCleanup(c.cleanup);
                 }
                 // Still alive here: the callback may go on using its widget.
                 EXPECT_EQ(sender->getName(), "");
