@@ -1,0 +1,233 @@
+// The loading scene: what it shows and loads, the tips while the armatures arrive, and the
+// first-launch store written once the last one is in.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GameData.h"
+#include "HelloWorld.h"
+#include "VXGameSave.h"
+#include "engine/Armature.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/Services.h"
+#include "engine/Settings.h"
+#include "engine/SpriteFrames.h"
+#include "menus/VXStart.h"
+#include "menus_fixture.h"
+
+namespace {
+
+using menustest::MenusTest;
+
+class LoadingTest : public MenusTest {
+  protected:
+    HelloWorld* launch() { return show<HelloWorld>(HelloWorld::createScene()); }
+
+    // The start button of the loading scene.
+    engine::MenuItem* startButton(HelloWorld* layer) {
+        for (engine::Node* child : layer->getChildren()) {
+            if (auto* menu = dynamic_cast<engine::Menu*>(child)) {
+                for (engine::Node* item : menu->getChildren()) {
+                    if (auto* found = dynamic_cast<engine::MenuItem*>(item)) {
+                        return found;
+                    }
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // How many tips were drawn from the 48-bit generator since it was seeded with `seed`.
+    static int drawsSince(long seed) {
+        engine::Rand48 reference;
+        reference.seed(seed);
+        const long next = engine::Services::instance().rand48().next();
+        for (int n = 0; n < 100; ++n) {
+            if (reference.next() == next) {
+                return n;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(LoadingTest, BuildsTitleStartButtonTipMusicAndSheets) {
+    HelloWorld* layer = launch();
+    ASSERT_NE(layer, nullptr);
+
+    engine::MenuItem* start = startButton(layer);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->getPosition(), engine::Vec2(660, 100));
+    ASSERT_NE(layer->getTipLabel(), nullptr);
+    EXPECT_EQ(layer->getTipLabel()->getPosition(), engine::Vec2(400, 50));
+    EXPECT_EQ(layer->getTipLabel()->getFontName(), "arial");
+    EXPECT_FLOAT_EQ(layer->getTipLabel()->getFontSize(), 25.0f);
+
+    EXPECT_TRUE(engine::SpriteFrameCache::instance().isSheetLoaded("box.plist"));
+    EXPECT_TRUE(engine::SpriteFrameCache::instance().isSheetLoaded("effect/effects.plist"));
+    EXPECT_EQ(engine::ArmatureDataManager::instance().queuedCount(), 6);
+    const std::vector<std::string> preloaded = audio->preloaded();
+    ASSERT_FALSE(preloaded.empty());
+    EXPECT_EQ(preloaded.front(), "res/sound/background.mp3");
+    ASSERT_NE(audio->currentTrack(), "");
+    EXPECT_EQ(audio->currentTrack(), "res/sound/main.mp3");
+    EXPECT_TRUE(audio->looping());
+    EXPECT_FALSE(startMenuShown);
+
+    waitForArmatures();
+    for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
+        EXPECT_TRUE(engine::ArmatureDataManager::instance().isLoaded(name)) << name;
+    }
+}
+
+TEST_F(LoadingTest, FirstLaunchWritesTheInitialStoreAfterTheLastArmature) {
+    random->script({0.5f});
+    HelloWorld* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    waitForArmatures();
+    ASSERT_TRUE(layer->getIsLoaded());
+
+    // A new process reads the file: every value was flushed as it was written.
+    reopenStore();
+    EXPECT_EQ(stored(StoreId::kTutorialStage), 1);
+    EXPECT_EQ(stored(StoreId::kGold), 1000);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stored(StoreId::kHeroLevelFirst + i), 1) << "hero " << i;
+        EXPECT_EQ(stored(StoreId::kPetLevelFirst + i), 1) << "pet " << i;
+        EXPECT_TRUE(VXGameSave::isBoughtTheHero(StoreId::kHeroOwnedFirst + i)) << "hero " << i;
+        EXPECT_TRUE(VXGameSave::isBoughtThePet(StoreId::kPetOwnedFirst + i)) << "pet " << i;
+    }
+    EXPECT_EQ(VXGameSave::getHeroPet(), -1);
+    EXPECT_EQ(stored(StoreId::kMusicSwitch), 0);
+    EXPECT_EQ(stored(StoreId::kSoundSwitch), 0);
+    EXPECT_EQ(stored(StoreId::kModeUnlockedFirst), 1);
+    for (int id = 36; id <= 39; ++id) {
+        EXPECT_EQ(stored(id), 0) << id;
+        EXPECT_TRUE(engine::Services::instance().settings().has("vxrunner" + std::to_string(id)))
+            << id << " is written, not left absent";
+    }
+    EXPECT_EQ(stored(StoreId::kAvatar), 3);
+}
+
+TEST_F(LoadingTest, AvatarIsTheIntegerPartOfFiveDrawsPlusOne) {
+    const struct {
+        float draw;
+        int avatar;
+    } cases[] = {{0.0f, 1}, {0.19f, 1}, {0.2f, 2}, {0.5f, 3}, {0.999f, 5}, {1.0f, 6}};
+    for (const auto& c : cases) {
+        VXGameSave::updateValue(StoreId::kTutorialStage, 0);
+        random->script({c.draw});
+        HelloWorld* layer = HelloWorld::create();
+        ASSERT_NE(layer, nullptr);
+        layer->dataLoaded(1.0f);
+        EXPECT_EQ(stored(StoreId::kAvatar), c.avatar) << "draw " << c.draw;
+        engine::ArmatureDataManager::instance().reset();
+    }
+}
+
+TEST_F(LoadingTest, ALaterLaunchRewritesNothing) {
+    VXGameSave::updateValue(StoreId::kTutorialStage, 2);
+    VXGameSave::updateValue(StoreId::kGold, 4321);
+    VXGameSave::updateValue(StoreId::kHeroLevelFirst, 7);
+    VXGameSave::updateHeroPet(1);
+    VXGameSave::setMusicSwitch(false);
+    VXGameSave::updateValue(StoreId::kModeUnlockedFirst + 1, 1);
+    VXGameSave::updateValue(StoreId::kAvatar, 4);
+
+    HelloWorld* layer = launch();
+    waitForArmatures();
+    ASSERT_TRUE(layer->getIsLoaded());
+    EXPECT_EQ(stored(StoreId::kTutorialStage), 2);
+    EXPECT_EQ(stored(StoreId::kGold), 4321);
+    EXPECT_EQ(stored(StoreId::kHeroLevelFirst), 7);
+    EXPECT_EQ(VXGameSave::getHeroPet(), 1);
+    EXPECT_FALSE(VXGameSave::getMusicSwitch());
+    EXPECT_EQ(stored(StoreId::kModeUnlockedFirst + 1), 1);
+    EXPECT_EQ(stored(StoreId::kAvatar), 4);
+    EXPECT_FALSE(VXGameSave::isBoughtTheHero(StoreId::kHeroOwnedFirst));
+}
+
+TEST_F(LoadingTest, TipsChangeWhileArmaturesArriveAndHideAfterTheLast) {
+    HelloWorld* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    engine::SystemFontLabel* tip = layer->getTipLabel();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->getString(), "");
+
+    engine::Services::instance().rand48().seed(77);
+    waitForArmatures();
+    // One tip for each armature but the last.
+    EXPECT_EQ(drawsSince(77), 5);
+    const std::string shown = tip->getString();
+    EXPECT_TRUE(shown == std::string("Tips:") + HelloWorld::kTips[0] ||
+                shown == std::string("Tips:") + HelloWorld::kTips[1])
+        << shown;
+    EXPECT_EQ(tip->getColor(), engine::colors::yellow);
+
+    stepSeconds(1.4);
+    EXPECT_TRUE(tip->isVisible());
+    stepSeconds(0.2);
+    EXPECT_FALSE(tip->isVisible());
+}
+
+TEST_F(LoadingTest, TheTipFollowsTheGenerator) {
+    HelloWorld* layer = HelloWorld::create();
+    ASSERT_NE(layer, nullptr);
+    engine::Rand48 reference;
+    reference.seed(5);
+    engine::Services::instance().rand48().seed(5);
+    for (int i = 1; i <= 5; ++i) {
+        layer->dataLoaded(static_cast<float>(i) / 6.0f);
+        const long index = reference.next() % 2;
+        EXPECT_EQ(layer->getTipLabel()->getString(),
+                  std::string("Tips:") + HelloWorld::kTips[index])
+            << "after armature " << i;
+    }
+    EXPECT_FALSE(layer->getIsLoaded());
+}
+
+TEST_F(LoadingTest, ARepeatedCompletionChangesNothing) {
+    HelloWorld* layer = HelloWorld::create();
+    ASSERT_NE(layer, nullptr);
+    layer->dataLoaded(1.0f);
+    ASSERT_EQ(stored(StoreId::kGold), 1000);
+
+    // Were the loading ended twice, the emptied store would be initialised again; a late
+    // progress value would draw a new tip.
+    VXGameSave::updateValue(StoreId::kTutorialStage, 0);
+    VXGameSave::updateValue(StoreId::kGold, 5);
+    const std::string tip = layer->getTipLabel()->getString();
+    engine::Services::instance().rand48().seed(9);
+    layer->dataLoaded(1.0f);
+    layer->dataLoaded(0.5f);
+    EXPECT_EQ(stored(StoreId::kGold), 5);
+    EXPECT_EQ(stored(StoreId::kTutorialStage), 0);
+    EXPECT_EQ(layer->getTipLabel()->getString(), tip);
+    EXPECT_EQ(drawsSince(9), 0);
+}
+
+TEST_F(LoadingTest, StartPressedEarlyOpensTheMenuAtOnceAndTheStoreIsStillWritten) {
+    engine::Scene* scene = HelloWorld::createScene();
+    auto* layer = dynamic_cast<HelloWorld*>(scene->getChildren().at(0));
+    ASSERT_NE(layer, nullptr);
+    engine::Stage::instance().runWithScene(scene);
+    // From here only the pending loads keep the layer alive.
+    // Before any frame no armature can have arrived: the menu is built from the empty store.
+    layer->menu_close(nullptr);
+    step();
+    VXStart* menu = layerOf<VXStart>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(textOf(menu->getGoldLabel()), "0");
+
+    waitForArmatures();
+    EXPECT_EQ(stored(StoreId::kGold), 1000);
+    EXPECT_EQ(stored(StoreId::kTutorialStage), 1);
+    // The next menu shows the new store.
+    menu = show<VXStart>(VXStart::createScene());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(textOf(menu->getGoldLabel()), "1000");
+}
+
+}  // namespace
