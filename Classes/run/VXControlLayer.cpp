@@ -74,6 +74,11 @@ int propPrice(int index) {
     return std::atoi(kPropPriceText[index]);
 }
 
+// Owned props; a damaged negative count counts as none.
+int ownedProps(int index) {
+    return std::max(0, VXGameSave::getDataById(kPropStoreId[index]));
+}
+
 std::string formatInt(const char* format, int value) {
     char text[96];
     std::snprintf(text, sizeof text, format, value);
@@ -186,10 +191,15 @@ void VXControlLayer::buildWorld() {
     }
     addChild(MapLayer_, 0);
 
-    Actor_ = VXActor::createActor(VXGameSave::getHeroSelect());
+    // A hand-edited store may name a hero that does not exist: the run goes on with the first.
+    const int heroType = VXGameSave::getHeroSelect();
+    Actor_ = VXActor::createActor(heroType);
+    if (Actor_ == nullptr && heroType != 0) {
+        engine::log("VXControlLayer: no hero %d; the run starts with hero 0", heroType);
+        Actor_ = VXActor::createActor(0);
+    }
     if (Actor_ == nullptr) {
-        engine::log("VXControlLayer: hero %d could not be made; the run does not start",
-                    VXGameSave::getHeroSelect());
+        engine::log("VXControlLayer: the hero could not be made; the run does not start");
         return;
     }
     Actor_->setMapLayer(MapLayer_);
@@ -220,8 +230,8 @@ void VXControlLayer::buildButtons() {
     addChild(jumpButton);
 
     const int tutorialStage = VXGameSave::getDataById(StoreId::kTutorialStage);
-    const int magnets = VXGameSave::getDataById(StoreId::kMagnetProps);
-    const int giants = VXGameSave::getDataById(StoreId::kGiantProps);
+    const int magnets = ownedProps(0);
+    const int giants = ownedProps(1);
 
     prop1Button = pictureOrEmpty(kPropPicture[0]);
     prop1Button->setPosition(620.0f, 110.0f);
@@ -538,7 +548,7 @@ void VXControlLayer::useProp(int index) {
     }
     VXGameSound::sharedEngine()->playEffectById(5, false);
     const int storeId = kPropStoreId[index];
-    const int count = VXGameSave::getDataById(storeId);
+    const int count = ownedProps(index);
     const bool running = index == 0 ? Actor_->getIsAutoCoin() : Actor_->getIsHuge();
     if (running) {
         return;
@@ -586,7 +596,7 @@ void VXControlLayer::goldmodeUpdate(int which) {
         }
         engine::Sprite* button = index == 0 ? prop1Button : prop2Button;
         engine::BitmapFontLabel* label = index == 0 ? prop1CountLabel : prop2CountLabel;
-        const int count = VXGameSave::getDataById(kPropStoreId[index]);
+        const int count = ownedProps(index);
         if (count == 0 && gold < propPrice(index)) {
             if (label != nullptr) {
                 label->setString("");

@@ -165,6 +165,15 @@ TEST_F(EntryTest, BuildsTheWorldButtonsAndPetInTheirPlaces) {
     EXPECT_EQ(control->getGameHud()->getControlLayer(), control);
 }
 
+TEST_F(EntryTest, AnUnknownHeroInTheStoreRunsAsTheFirstHeroWithOneLogLine) {
+    seedStore(2, 9);
+    startRun();
+    EXPECT_EQ(hero->getType(), 0);
+    EXPECT_EQ(logs->count("no hero 9"), 1u);
+    step(60);
+    EXPECT_GT(control->distance, 0);
+}
+
 TEST_F(EntryTest, StartsTheRunMusicAndReadsTheBestDistance) {
     seedStore(2);
     VXGameSave::updateValue(StoreId::kBestDistance, 345);

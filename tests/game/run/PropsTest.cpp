@@ -104,6 +104,8 @@ const BuyCase kBuyCases[] = {
     {"GiantExactlyThePrice", 2, 0, 800, true, 0, 0, true},
     {"GiantOneShort", 2, 0, 799, false, 0, 799, true},
     {"GiantOwned", 2, 3, 10000, true, 2, 10000, false},
+    // A damaged store: a negative count is none, so gold buys.
+    {"MagnetNegativeCountBuys", 1, -3, 1000, true, -3, 200, true},
 };
 
 class BuyTest : public PropsTest, public ::testing::WithParamInterface<BuyCase> {};
