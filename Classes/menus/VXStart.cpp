@@ -16,20 +16,11 @@
 #include "engine/Notifications.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
+#include "menus/AchievementScene.h"
 #include "menus/PropScene.h"
+#include "menus/VXRank.h"
 #include "menus/VXSet.h"
 #include "menus/VXSign.h"
-
-// The achievements and leaderboard panels are built alongside this menu; until their headers
-// are in the tree the menu opens without them (one log line each).
-#if __has_include("menus/AchievementScene.h")
-#include "menus/AchievementScene.h"
-#define RUNA_MENU_HAS_ACHIEVEMENTS 1
-#endif
-#if __has_include("menus/VXRank.h")
-#include "menus/VXRank.h"
-#define RUNA_MENU_HAS_RANK 1
-#endif
 
 namespace {
 
@@ -127,15 +118,11 @@ bool VXStart::init() {
     const engine::Size win = engine::Stage::instance().getVisibleSize();
 
     unlockMode = 1;
-#ifdef RUNA_MENU_HAS_RANK
     setRankTime();
     if (VXRank* rank = VXRank::create()) {
         root->addChild(rank);
         rank->setPosition(200, win.height / 2 + 20);
     }
-#else
-    engine::log("start menu: the leaderboard is not built into this game yet");
-#endif
 
     goldLabel = addGoldView(root);
     heartLabel = addHeartView(root);
@@ -371,11 +358,7 @@ void VXStart::menu_achievement(engine::Widget*, engine::TouchEventType type) {
         return;
     }
     playPress();
-#ifdef RUNA_MENU_HAS_ACHIEVEMENTS
     openDialog(AchievementScene::create());
-#else
-    engine::log("start menu: the achievements are not built into this game yet");
-#endif
 }
 
 // ---- views ---------------------------------------------------------------------------------
