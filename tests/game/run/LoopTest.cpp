@@ -198,6 +198,68 @@ TEST_F(LoopTest, SlideAskedForInTheAirStartsOnLanding) {
     EXPECT_FALSE(control->pendingSlide);
 }
 
+TEST_F(LoopTest, BountyTasksFireOnceEachInOrderEvenWhenAFramePassesThem) {
+    seedStore(2);
+    VXGameSave::updateValue(StoreId::kBountyRulesShown, 1);
+    g_nCurMode = 2;
+    startRun();
+    freezeWorld();
+    landHero();
+    VXGameHud* hud = control->getGameHud();
+
+    reachDistance(1499);
+    EXPECT_FALSE(control->goldViewShown);
+    // One frame carries the run past the first two tasks.
+    reachDistance(3200);
+    EXPECT_TRUE(control->goldViewShown);
+    EXPECT_TRUE(hud->rewardPanel->isVisible());
+    EXPECT_EQ(VXGameSave::getDataById(StoreId::kGiantProps), 1);
+    EXPECT_EQ(VXGameSave::getDataById(StoreId::kMagnetProps), 0);
+    hud->gold_ok(nullptr);
+    EXPECT_EQ(hud->taskLabel->getString(), "3000米");
+
+    // The second task waits for the two-second re-arm, then fires from where the run stands.
+    stepSeconds(1.9);
+    EXPECT_FALSE(hud->rewardPanel->isVisible());
+    EXPECT_EQ(VXGameSave::getDataById(StoreId::kMagnetProps), 0);
+    stepSeconds(0.2);
+    EXPECT_TRUE(hud->rewardPanel->isVisible());
+    EXPECT_EQ(VXGameSave::getDataById(StoreId::kMagnetProps), 1);
+    EXPECT_EQ(VXGameSave::getDataById(StoreId::kGiantProps), 2);
+    hud->gold_ok(nullptr);
+    EXPECT_EQ(hud->taskLabel->getString(), "4500米");
+
+    // Nothing more until the next task's distance.
+    stepSeconds(2.5);
+    EXPECT_FALSE(hud->rewardPanel->isVisible());
+    reachDistance(4500);
+    EXPECT_TRUE(hud->rewardPanel->isVisible());
+    EXPECT_EQ(VXGameSave::getDataById(StoreId::kFlyProps), 1);
+}
+
+TEST_F(LoopTest, BountyTasksStopAfterTheLastOne) {
+    seedStore(2);
+    VXGameSave::updateValue(StoreId::kBountyRulesShown, 1);
+    g_nCurMode = 2;
+    startRun();
+    freezeWorld();
+    landHero();
+    VXGameHud* hud = control->getGameHud();
+    for (int task = 0; task < kBountyTaskCount; ++task) {
+        reachDistance(kBountyTaskDistance[task]);
+        ASSERT_TRUE(hud->rewardPanel->isVisible()) << task;
+        hud->gold_ok(nullptr);
+        stepSeconds(2.1);
+    }
+    EXPECT_EQ(hud->taskLabel->getString(), "22000米");
+    reachDistance(40000);
+    stepSeconds(2.1);
+    EXPECT_FALSE(hud->rewardPanel->isVisible());
+    EXPECT_FALSE(control->goldViewShown);
+    // Shields come with task 3 and tasks 6 to 11.
+    EXPECT_EQ(VXGameSave::getDataById(StoreId::kShieldProps), 7);
+}
+
 TEST_F(LoopTest, DeathHandsOverToTheRevivalOfferOnce) {
     startStill();
     VXGameHud* hud = control->getGameHud();
