@@ -1,0 +1,71 @@
+// One run from entry to the pre-run scene as a player lives it: running, a pause, death, a
+// revival that cannot be paid, refusal, results, the rank-up and the way out, with the store
+// read back at the end.
+
+#include "GameData.h"
+#include "HudFixture.h"
+#include "VXGameSave.h"
+#include "engine/Stage.h"
+
+namespace hudtest {
+namespace {
+
+class WholeRunTest : public HudTest {};
+
+TEST_F(WholeRunTest, FromEntryThroughDeathAndResultsToThePreRunScene) {
+    seedStore(2, 2, 2,
+              1500);  // hero 2 and pet 2 at level 1: +20 % / +40 % score, +20 % / +30 % gold
+    VXGameSave::updateValue(StoreId::kTotalDistance, 5000);
+    startRun();
+
+    stepSeconds(1.0);
+    EXPECT_GT(map->runDistance, 0.0f);
+    tapNode(hud->pauseToggle);
+    const float pausedAt = map->runDistance;
+    stepSeconds(1.0);
+    EXPECT_EQ(map->runDistance, pausedAt);
+    tapNode(hud->pauseToggle);
+    stepSeconds(0.3);
+    EXPECT_GT(map->runDistance, pausedAt);
+
+    // Nobody steers: the hero runs into its end on its own.
+    for (int frame = 0; frame < 60 * 60 && messageBox() == nullptr; ++frame) {
+        step();
+    }
+    ASSERT_NE(messageBox(), nullptr) << "the hero never died";
+    EXPECT_TRUE(control->isDead);
+    const int score = control->lastScore;
+    const int metres = control->distance;
+    ASSERT_GT(metres, 0);
+    ASSERT_NE(messageBox(), nullptr);
+    tapNode(buttonShowing(messageBox(), "share_button/btn_ok.png"));  // 1500 gold is too little
+    EXPECT_EQ(stored(StoreId::kGold), 1500);
+    tapNode(buttonShowing(messageBox(), "share_button/btn_cancel.png"));
+
+    const int base = 2 * score + 5 * metres;
+    const int finalScore = base * 6 / 5 * 7 / 5;
+    const int gold = score / 60 * 6 / 5 * 13 / 10;
+    EXPECT_EQ(stored(StoreId::kBestScore), finalScore);
+    EXPECT_EQ(stored(StoreId::kGold), 1500 + gold);
+    EXPECT_EQ(stored(StoreId::kBestDistance), metres);
+    EXPECT_EQ(stored(StoreId::kTotalDistance), 5000 + metres);
+
+    tapNode(buttonShowing(messageBox(), "count/count_an.png"));
+    ASSERT_NE(hud->getChildByTag(kHudRankOverlayTag), nullptr);
+    stepSeconds(2.4);
+    EXPECT_TRUE(inPropScene());
+    hud = nullptr;
+    control = nullptr;
+
+    reopenStore();
+    EXPECT_EQ(stored(StoreId::kBestScore), finalScore);
+    EXPECT_EQ(stored(StoreId::kGold), 1500 + gold);
+    EXPECT_EQ(stored(StoreId::kBestDistance), metres);
+    EXPECT_EQ(stored(StoreId::kTotalDistance), 5000 + metres);
+    EXPECT_EQ(stored(StoreId::kRevivalsBought), 0);
+    EXPECT_EQ(stored(StoreId::kRun10000m), 0);
+    EXPECT_EQ(stored(StoreId::kRunScore500000), 0);
+}
+
+}  // namespace
+}  // namespace hudtest
