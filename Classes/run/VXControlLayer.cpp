@@ -74,6 +74,17 @@ int propPrice(int index) {
     return std::atoi(kPropPriceText[index]);
 }
 
+// Whole metres of a distance in pixels. Kept within the int range (and NaN-safe) so the
+// conversion is defined whatever the map reports.
+int metresOf(float pixels) {
+    constexpr float kMaxMetres = 2.0e9f;
+    const float metres = pixels / 20.0f;
+    if (!(metres > 0.0f)) {
+        return 0;
+    }
+    return metres < kMaxMetres ? static_cast<int>(metres) : static_cast<int>(kMaxMetres);
+}
+
 // Owned props; a damaged negative count counts as none.
 int ownedProps(int index) {
     return std::max(0, VXGameSave::getDataById(kPropStoreId[index]));
@@ -276,7 +287,7 @@ void VXControlLayer::update(float /*dt*/) {
 
     const int score = Actor_->getScore();
     const int scoreGain = score - lastScore;
-    distance = static_cast<int>(MapLayer_->runDistance / 20.0f);
+    distance = metresOf(MapLayer_->runDistance);
     lastScore = score;
 
     if (!isSuperMode) {

@@ -1,6 +1,7 @@
 // The control layer's per-frame step: distance, banners, power bar and super mode, the new-best
 // mark, the queued slide and the hand-over at death.
 
+#include <limits>
 #include <string>
 
 #include "GameData.h"
@@ -37,12 +38,26 @@ class LoopTest : public RunTest {
     }
 };
 
-TEST_F(LoopTest, DistanceIsTheMapsPixelsOverTwenty) {
+TEST_F(LoopTest, DistanceIsTheMapsPixelsOverTwentyInWholeMetres) {
+    struct Case {
+        float pixels;
+        int metres;
+    };
+    const Case cases[] = {
+        {20.0f * 123.0f + 19.0f, 123},
+        {19.9f, 0},
+        {-40.0f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {1.0e30f, 2000000000},
+    };
     startStill();
-    map->runDistance = 20.0f * 123.0f + 19.0f;
-    step();
-    EXPECT_EQ(control->distance, 123);
-    EXPECT_EQ(control->getGameHud()->distanceLabel->getString(), "123");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        map->runDistance = c.pixels;
+        step();
+        EXPECT_EQ(control->distance, c.metres);
+        EXPECT_EQ(control->getGameHud()->distanceLabel->getString(), std::to_string(c.metres));
+    }
 }
 
 TEST_F(LoopTest, MilestoneBannerShowsOnceAtEachThousandWithItsDistance) {
