@@ -55,6 +55,10 @@ constexpr FloatKey kFloatKeys[] = {
      [](ParticleSettings& s) -> float& { return s.tangentialAccelVariance; }, 0.0f, kLimit},
     {"tangentialAccelVariance",
      [](ParticleSettings& s) -> float& { return s.tangentialAccelVariance; }, 0.0f, kLimit},
+    {"sourcePositionx", [](ParticleSettings& s) -> float& { return s.sourcePosition.x; }, -kLimit,
+     kLimit},
+    {"sourcePositiony", [](ParticleSettings& s) -> float& { return s.sourcePosition.y; }, -kLimit,
+     kLimit},
     {"sourcePositionVariancex", [](ParticleSettings& s) -> float& { return s.positionVariance.x; },
      0.0f, kLimit},
     {"sourcePositionVariancey", [](ParticleSettings& s) -> float& { return s.positionVariance.y; },
@@ -400,7 +404,8 @@ void ParticleSystem::spawnParticle() {
     Particle& p = pool_[count_];
     p = Particle{};
     p.timeToLive = life;
-    p.pos = Vec2(s.positionVariance.x * symmetric(), s.positionVariance.y * symmetric());
+    p.pos = s.sourcePosition +
+            Vec2(s.positionVariance.x * symmetric(), s.positionVariance.y * symmetric());
     p.origin = birthOrigin();
 
     ParticleColor start;

@@ -52,7 +52,8 @@ struct ParticleSettings {
     float lifeVariance = 0.0f;   // +/- seconds
     float angle = 0.0f;          // direction of emission
     float angleVariance = 0.0f;  // +/- degrees
-    Vec2 positionVariance;       // +/- points around the origin, per axis
+    Vec2 sourcePosition;         // where particles are born, from the system's origin
+    Vec2 positionVariance;       // +/- points around the source position, per axis
     float startSize = 0.0f;      // points
     float startSizeVariance = 0.0f;
     float endSize = kSameAsStart;  // points
