@@ -4,6 +4,7 @@
 #include "engine/FileSystem.h"
 #include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
+#include "world/VXEffectLayer.h"
 
 namespace worldtest {
 
@@ -79,6 +80,21 @@ std::vector<VXBox*> WorldTest::boxes(int type) const {
     for (VXBox* box : *map->getBoxArray()) {
         if (type == kAnyType || box->getType() == type) {
             out.push_back(box);
+        }
+    }
+    return out;
+}
+
+std::vector<engine::ParticleSystem*> WorldTest::activeSystems(int batch) const {
+    std::vector<engine::ParticleSystem*> out;
+    engine::ParticleBatch* particles = map->getEffectLayer()->getParticleBatch(batch);
+    if (particles == nullptr) {
+        ADD_FAILURE() << "no effect batch " << batch;
+        return out;
+    }
+    for (engine::ParticleSystem* system : particles->getSystems()) {
+        if (system->isActive()) {
+            out.push_back(system);
         }
     }
     return out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/Particles.h"
 #include "engine/Types.h"
 #include "testkit.h"
 #include "world/VXBox.h"
@@ -48,6 +49,8 @@ class WorldTest : public testkit::EngineTest {
     static constexpr int kAnyType = 1000;
     std::vector<VXBox*> boxes(int type = kAnyType) const;
     std::size_t countOf(int type) const { return boxes(type).size(); }
+    // The particle systems of effect batch `batch` that are playing now.
+    std::vector<engine::ParticleSystem*> activeSystems(int batch) const;
     // How often the sound file `file` ("res/sound/plane.mp3") has played as an effect.
     int soundCount(const std::string& file) const;
 
