@@ -6,6 +6,7 @@
 #include "VXGameSave.h"
 #include "engine/Layout.h"
 #include "engine/Notifications.h"
+#include "engine/Services.h"
 #include "menus/DialogKit.h"
 
 using dialogkit::format;
@@ -82,6 +83,12 @@ bool UpgradePanel::initPanel(const std::string& layoutFile, int selected) {
                 [this](engine::Widget* sender, engine::TouchEventType type) {
                     menu_upgrade(sender, type);
                 });
+        }
+        const int stored = VXGameSave::getDataById(firstLevelId_ + i);
+        if (stored != levelOf(i)) {
+            engine::logWith(engine::LogLevel::Warning, "menus",
+                            "stored value %d holds level %d, outside 0..%d; shown as %d",
+                            firstLevelId_ + i, stored, maxLevel(firstRow_ + i), levelOf(i));
         }
         showCard(i, levelOf(i));
     }

@@ -42,6 +42,9 @@ void setRankTime() {
     double last = store().getFloat(kKeyRankTime, 0.0f);
     // A stamp that no clock reading can give (hand-edited, damaged) counts as never set.
     if (!std::isfinite(last) || last < INT_MIN || last > INT_MAX) {
+        engine::logWith(engine::LogLevel::Warning, "menus",
+                        "%s holds %g, which no clock reading gives; the board starts over",
+                        kKeyRankTime, last);
         last = 0.0;
     }
     if (last == 0.0) {

@@ -117,6 +117,7 @@ TEST_F(HeroPanelTest, ALevelBeyondTheMaximumInADamagedStoreNeitherUpgradesNorCra
     store(7, 5000);
     Hero* hero = openHero();
     EXPECT_EQ(card(hero, "tbf_lv_%d", 0), "30");
+    EXPECT_EQ(logs->count("stored value 16 holds level 2147483647"), 1u);
 
     tapNode(hero->upgradeButtons[0]);
     EXPECT_EQ(stored(7), 5000);

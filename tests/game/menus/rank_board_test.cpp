@@ -199,6 +199,7 @@ TEST_F(RankTest, ASenselessStampCountsAsNeverSet) {
         EXPECT_TRUE(std::isfinite(now));
         EXPECT_LE(std::fabs(now), 2147483648.0f);
     }
+    EXPECT_EQ(logs->count("TAG_RANK_TIME holds"), 4u);
 }
 
 TEST_F(RankTest, ScoresOfLargeBasesAreExactAndCappedAtTheLargestInt) {
