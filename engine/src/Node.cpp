@@ -229,9 +229,11 @@ void Node::setColor(const Color3& color) {
 }
 
 float Node::displayedOpacity() const {
-    float result = 1.0f;
-    for (const Node* n = this; n != nullptr; n = n->parent_) {
-        result *= static_cast<float>(n->opacity_) / 255.0f;
+    float result = static_cast<float>(opacity_) / 255.0f;
+    for (const Node* n = parent_; n != nullptr; n = n->parent_) {
+        if (n->cascadeOpacity_) {
+            result *= static_cast<float>(n->opacity_) / 255.0f;
+        }
     }
     return result;
 }
@@ -413,15 +415,16 @@ void Node::visit(DrawList& list, const Transform& parentTransform, float parentO
     }
     const Transform transform = parentTransform * nodeToParentTransform();
     const float opacity = parentOpacity * static_cast<float>(opacity_) / 255.0f;
+    const float childOpacity = cascadeOpacity_ ? opacity : parentOpacity;
     sortChildrenIfNeeded();
     std::size_t i = 0;
     const auto& raw = children_.raw();
     for (; i < raw.size() && raw[i]->localZOrder_ < 0; ++i) {
-        raw[i]->visit(list, transform, opacity);
+        raw[i]->visit(list, transform, childOpacity);
     }
     draw(list, transform, opacity);
     for (; i < raw.size(); ++i) {
-        raw[i]->visit(list, transform, opacity);
+        raw[i]->visit(list, transform, childOpacity);
     }
 }
 

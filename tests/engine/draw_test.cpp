@@ -81,6 +81,33 @@ TEST_F(DrawTest, SpriteQuadCarriesTransformTintAndTexturePart) {
     EXPECT_FLOAT_EQ(topRight.y, 50 + 100 + 30);
 }
 
+// An invisible body (opacity 0) that does not fade its children: they are drawn at the opacity
+// of the body's own parent, and displayedOpacity says the same.
+TEST_F(DrawTest, OpacityThatDoesNotCascadeLeavesChildrenVisible) {
+    engine::Node* holder = engine::Node::create();
+    holder->setOpacity(128);
+    scene->addChild(holder);
+    engine::Sprite* body = engine::Sprite::create("pics/hero.png");
+    ASSERT_NE(body, nullptr);
+    body->setOpacity(0);
+    holder->addChild(body);
+    engine::Sprite* look = engine::Sprite::create("pics/hero.png");
+    ASSERT_NE(look, nullptr);
+    body->addChild(look);
+
+    {
+        const auto& cmds = draw();
+        ASSERT_EQ(cmds.size(), 2u);
+        EXPECT_EQ(cmds[1].color.a, 0) << "by default the body's opacity fades its children";
+    }
+    body->setCascadeOpacityEnabled(false);
+    const auto& cmds = draw();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].color.a, 0) << "the body itself stays invisible";
+    EXPECT_NEAR(cmds[1].color.a, 128, 1);
+    EXPECT_NEAR(look->displayedOpacity(), 128.0f / 255.0f, 1e-3);
+}
+
 TEST_F(DrawTest, FlippedSpriteMirrorsInPlace) {
     engine::Sprite* hero = engine::Sprite::create("pics/hero.png");
     ASSERT_NE(hero, nullptr);

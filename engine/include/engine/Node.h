@@ -89,6 +89,10 @@ class Node : public Ref {
     const Color3& getColor() const { return color_; }
     // Opacity multiplied down the tree, as drawn.
     float displayedOpacity() const;
+    // Whether this node's opacity also fades its children (on by default). A node that is only an
+    // invisible body for its visible children, such as a collision box, turns it off.
+    void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
+    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
 
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
@@ -187,6 +191,7 @@ class Node : public Ref {
     float rotation_ = 0.0f;
     bool visible_ = true;
     uint8_t opacity_ = 255;
+    bool cascadeOpacity_ = true;
     Color3 color_ = colors::white;
     int tag_ = -1;
     std::string name_;
