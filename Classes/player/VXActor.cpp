@@ -139,7 +139,9 @@ bool VXActor::initChildSprite() {
     setHp(row->hp);
     setIsWithDefense(false);
 
+    // The sprite is only the collision body: invisible itself, it must not fade the armature.
     setOpacity(0);
+    setCascadeOpacityEnabled(false);
 
     engine::Armature* armature = engine::Armature::create(row->armature);
     if (armature == nullptr) {
