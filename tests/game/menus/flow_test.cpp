@@ -1,0 +1,141 @@
+// Which scene follows which: the whole way from the launch through the menus into a run and out
+// of it by each of its exits, and the back key on every scene.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "AppDelegate.h"
+#include "GameData.h"
+#include "HelloWorld.h"
+#include "VXGameSave.h"
+#include "engine/Events.h"
+#include "hud/VXGameHud.h"
+#include "menus/PropScene.h"
+#include "menus/VXStart.h"
+#include "menus_fixture.h"
+#include "run/VXGameScene.h"
+
+namespace {
+
+using menustest::MenusTest;
+
+class SceneFlowTest : public MenusTest {
+  protected:
+    // The launch as the platform makes it, loaded to the end, with the tutorial behind the
+    // player and today's sign-in counted (so no dialog covers the pre-run scene).
+    void launch() {
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        step();
+        ASSERT_NE(layerOf<HelloWorld>(), nullptr);
+        waitForArmatures();
+        VXGameSave::updateValue(StoreId::kTutorialStage, 2);
+        markSignedInToday();
+    }
+    void startFromTheLoadingScene() {
+        // The start button stands at (window width / 2 + 260, 100).
+        tapWorld(engine::Vec2(660, 100));
+    }
+    void pressOn(engine::Node* layer, const std::string& name) {
+        ASSERT_NE(layer, nullptr) << name;
+        Widget* root = nullptr;
+        if (auto* menu = dynamic_cast<VXStart*>(layer)) {
+            root = menu->getLayoutRoot();
+        } else if (auto* prerun = dynamic_cast<PropScene*>(layer)) {
+            root = prerun->getLayoutRoot();
+        }
+        tapWidget(root, name);
+    }
+    // From the pre-run scene into a run, through the start button and the heart flight.
+    VXGameHud* startRun() {
+        pressOn(layerOf<PropScene>(), "btn_start");
+        stepSeconds(0.6);
+        VXGameScene* run = layerOf<VXGameScene>();
+        EXPECT_NE(run, nullptr);
+        if (run == nullptr) {
+            return nullptr;
+        }
+        for (engine::Node* child : run->getChildren()) {
+            if (auto* hud = dynamic_cast<VXGameHud*>(child)) {
+                return hud;
+            }
+        }
+        ADD_FAILURE() << "the run has no HUD";
+        return nullptr;
+    }
+
+    using Widget = engine::Widget;
+    AppDelegate app;
+};
+
+TEST_F(SceneFlowTest, EveryRouteLeadsWhereTheTableSays) {
+    launch();
+    // Only the start button leaves the loading scene.
+    step(120);
+    ASSERT_NE(layerOf<HelloWorld>(), nullptr);
+
+    startFromTheLoadingScene();
+    ASSERT_NE(layerOf<VXStart>(), nullptr);
+
+    pressOn(layerOf<VXStart>(), "btn_mode_1");
+    ASSERT_NE(layerOf<PropScene>(), nullptr);
+    pressOn(layerOf<PropScene>(), "btn_back");
+    ASSERT_NE(layerOf<VXStart>(), nullptr);
+    pressOn(layerOf<VXStart>(), "btn_mode_1");
+    ASSERT_NE(layerOf<PropScene>(), nullptr);
+
+    // Every way out of a run lands on the pre-run scene.
+    const struct {
+        const char* exit;
+        std::function<void(VXGameHud*)> leave;
+    } exits[] = {
+        {"pause dialog's home button", [](VXGameHud* hud) { hud->homeCallBack(nullptr); }},
+        {"game-over confirm",
+         [](VXGameHud* hud) {
+             hud->newBestDistance = false;
+             hud->onMsgOkCallBack(nullptr, engine::TouchEventType::Ended);
+         }},
+        {"end of the rank follow-up", [](VXGameHud* hud) { hud->backForRank(0.0f); }},
+    };
+    for (const auto& e : exits) {
+        VXGameHud* hud = startRun();
+        ASSERT_NE(hud, nullptr) << e.exit;
+        e.leave(hud);
+        step();
+        EXPECT_NE(layerOf<PropScene>(), nullptr) << e.exit;
+        EXPECT_EQ(layerOf<VXStart>(), nullptr) << e.exit;
+    }
+}
+
+TEST_F(SceneFlowTest, BackKeyAsksTheHostOncePerPressOnTheMenusAndNothingInARun) {
+    launch();
+    const struct {
+        const char* scene;
+        std::function<void()> reach;
+        std::size_t callsPerPress;
+    } cases[] = {
+        {"loading scene", [] {}, 1},
+        {"start menu", [this] { startFromTheLoadingScene(); }, 1},
+        {"pre-run scene", [this] { pressOn(layerOf<VXStart>(), "btn_mode_1"); }, 1},
+        {"run", [this] { startRun(); }, 0},
+    };
+    for (const auto& c : cases) {
+        c.reach();
+        host->calls.clear();
+        key(engine::kKeyBack);
+        EXPECT_EQ(host->calls.size(), c.callsPerPress) << c.scene;
+        key(engine::kKeyBack);
+        EXPECT_EQ(host->calls.size(), 2 * c.callsPerPress) << c.scene;
+        key(engine::kKeyBack + 1);
+        EXPECT_EQ(host->calls.size(), 2 * c.callsPerPress) << c.scene << ": another key";
+        for (const auto& call : host->calls) {
+            EXPECT_EQ(call.className, "com/kavo/game/runa/runa");
+            EXPECT_EQ(call.method, "exitGame");
+            EXPECT_EQ(call.signature, "()V");
+        }
+    }
+    EXPECT_NE(layerOf<VXGameScene>(), nullptr);
+}
+
+}  // namespace
