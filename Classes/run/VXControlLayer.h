@@ -136,7 +136,8 @@ class VXControlLayer : public engine::Layer {
     void buildButtons();
     // A banner box of `boxType` with `text`, fading in and out on the layer.
     void showBanner(int boxType, const std::string& text);
-    // Fires the milestone, own-record and bounty checks for this frame's distance.
+    // The milestone and own-record banners, then the next bounty task, for this frame's
+    // distance.
     void checkBanners();
     void checkBountyTasks();
     // Shows `file` as the whole picture of `button`.
