@@ -22,18 +22,6 @@
 
 namespace {
 
-// ---- stored values ------------------------------------------------------------------------
-constexpr int kStoreBestScore = 4;
-constexpr int kStoreGold = 7;
-constexpr int kStoreHeroLevel0 = 16;
-constexpr int kStorePetLevel0 = 19;
-constexpr int kStoreBestDistance = 30;
-constexpr int kStoreAvatar = 40;
-constexpr int kStoreRevivals = 50;
-constexpr int kStoreTotalDistance = 51;
-constexpr int kStoreFlag10000m = 52;
-constexpr int kStoreFlagHalfMillion = 53;
-
 // ---- sound effects ------------------------------------------------------------------------
 constexpr int kSoundButton = 10;
 constexpr int kSoundGameOver = 12;
@@ -100,6 +88,9 @@ constexpr float kFlyStep = 0.3f;  // bar percentage lost per tick
 // ---- pause slide ----------------------------------------------------------------------------
 constexpr float kSlideTime = 0.2f;
 constexpr float kMenuShift = 100.0f;  // the home button sits this far right while running
+constexpr float kToggleX = 670.0f;    // in the menu, while running
+constexpr float kToggleFromTop = 29.0f;
+constexpr int kSlideActionTag = 1;
 
 constexpr const char* kFlyTimerKey = "flytimers";
 constexpr const char* kRankTimerKey = "backForRank";
@@ -202,7 +193,7 @@ Bonus heroBonus() {
         engine::log("results: selected hero %d is unknown, counted as hero 0", hero);
         hero = 0;
     }
-    return bonusOfRow(hero, VXGameSave::getDataById(kStoreHeroLevel0 + hero));
+    return bonusOfRow(hero, VXGameSave::getDataById(StoreId::kHeroLevelFirst + hero));
 }
 
 // The selected pet's bonuses; none without a pet (-1) or with one the table does not know.
@@ -215,7 +206,7 @@ Bonus petBonus() {
         engine::log("results: selected pet %d is unknown, counted as no pet", pet);
         return {};
     }
-    return bonusOfRow(kPetRowFirst + pet, VXGameSave::getDataById(kStorePetLevel0 + pet));
+    return bonusOfRow(kPetRowFirst + pet, VXGameSave::getDataById(StoreId::kPetLevelFirst + pet));
 }
 
 }  // namespace
@@ -275,8 +266,8 @@ void VXGameHud::initUI() {
 
     bestSprite = engine::Sprite::create("game/game_best.png");
     addAt(this, bestSprite, {550.0f, h - 34.5f});
-    bestLabel =
-        makeLabel(formatInt("%d", VXGameSave::getDataById(kStoreBestDistance)), "font/ziti_2.fnt");
+    bestLabel = makeLabel(formatInt("%d", VXGameSave::getDataById(StoreId::kBestDistance)),
+                          "font/ziti_2.fnt");
     if (bestLabel != nullptr && bestSprite != nullptr) {
         bestLabel->setScale(1.2f);
         addAt(bestSprite, bestLabel, {bestSprite->getContentSize().width / 2.0f + 40.0f, 28.0f});
@@ -303,7 +294,7 @@ void VXGameHud::initUI() {
         engine::ToggleMenuItem::create([this](engine::MenuItem* sender) { pauseCallBack(sender); },
                                        std::vector<engine::MenuItem*>{pauseItem, resumeItem});
     if (pauseToggle != nullptr) {
-        pauseToggle->setPosition(670.0f, h - 29.0f);
+        pauseToggle->setPosition(kToggleX, h - kToggleFromTop);
     }
     homeItem =
         engine::ImageMenuItem::create("game/game_zjm.png", "game/game_zjm.png",
@@ -371,25 +362,13 @@ void VXGameHud::pauseCallBack(engine::Ref* /*sender*/) {
     const bool flyTimerCounts = flyPropShown && !flyPropUsed;
     if (!getIsPause()) {
         VXGameSound::sharedEngine()->resumeBackgroundMusic();
-        if (pauseToggle != nullptr) {
-            pauseToggle->runAction(engine::MoveBy::create(kSlideTime, {-kMenuShift, 0.0f}));
-        }
-        if (hudMenu != nullptr) {
-            hudMenu->runAction(engine::Sequence::create(
-                engine::MoveTo::create(kSlideTime, {kMenuShift, 0.0f}), unlock));
-        }
+        slide(-kMenuShift, kMenuShift, unlock);
         if (flyTimerCounts) {
             schedule([this](float dt) { flytimers(dt); }, kFlyTimerKey, kFlyTick);
         }
     } else {
         VXGameSound::sharedEngine()->pauseBackgroundMusic();
-        if (pauseToggle != nullptr) {
-            pauseToggle->runAction(engine::MoveBy::create(kSlideTime, {kMenuShift, 0.0f}));
-        }
-        if (hudMenu != nullptr) {
-            hudMenu->runAction(
-                engine::Sequence::create(engine::MoveTo::create(kSlideTime, {0.0f, 0.0f}), unlock));
-        }
+        slide(kMenuShift, 0.0f, unlock);
         if (flyTimerCounts) {
             unschedule(kFlyTimerKey);
         }
@@ -398,6 +377,35 @@ void VXGameHud::pauseCallBack(engine::Ref* /*sender*/) {
         // Without the menu no slide can end the lock.
         pauseItemLock();
     }
+}
+
+void VXGameHud::slide(float toggleBy, float menuX, engine::CallBack* done) {
+    if (pauseToggle != nullptr) {
+        engine::Action* move = engine::MoveBy::create(kSlideTime, {toggleBy, 0.0f});
+        move->setTag(kSlideActionTag);
+        pauseToggle->runAction(move);
+    }
+    if (hudMenu != nullptr) {
+        engine::Action* move =
+            engine::Sequence::create(engine::MoveTo::create(kSlideTime, {menuX, 0.0f}), done);
+        move->setTag(kSlideActionTag);
+        hudMenu->runAction(move);
+    }
+}
+
+void VXGameHud::finishPauseSlide() {
+    if (hudMenu == nullptr || hudMenu->getActionByTag(kSlideActionTag) == nullptr) {
+        return;
+    }
+    const float h = visibleSize().height;
+    const bool paused = getIsPause();
+    hudMenu->stopActionByTag(kSlideActionTag);
+    hudMenu->setPosition(paused ? 0.0f : kMenuShift, 0.0f);
+    if (pauseToggle != nullptr) {
+        pauseToggle->stopActionByTag(kSlideActionTag);
+        pauseToggle->setPosition(kToggleX + (paused ? kMenuShift : 0.0f), h - kToggleFromTop);
+    }
+    pauseItemLock();
 }
 
 void VXGameHud::pause(bool paused) {
@@ -440,9 +448,9 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
     int finalScore = withBonus(base, hero.score);
     finalScore = withBonus(finalScore, pet.score);
 
-    const int storedBest = VXGameSave::getDataById(kStoreBestScore);
+    const int storedBest = VXGameSave::getDataById(StoreId::kBestScore);
     if (storedBest < finalScore) {
-        VXGameSave::updateValue(kStoreBestScore, finalScore);
+        VXGameSave::updateValue(StoreId::kBestScore, finalScore);
     }
     const int bestScore = std::max(storedBest, finalScore);
 
@@ -452,7 +460,7 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
     }
     int gold = withBonus(clampToInt(gold64), hero.gold);
     gold = withBonus(gold, pet.gold);
-    addToStore(kStoreGold, gold);
+    addToStore(StoreId::kGold, gold);
 
     auto* panel = engine::Sprite::create("count/count_db.png");
     addAt(box, panel, {w / 2.0f, h / 2.0f});
@@ -471,20 +479,20 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
               {250.0f, h - 385.0f});
     }
 
-    if (VXGameSave::getDataById(kStoreBestDistance) < distance) {
-        VXGameSave::updateValue(kStoreBestDistance, distance);
+    if (VXGameSave::getDataById(StoreId::kBestDistance) < distance) {
+        VXGameSave::updateValue(StoreId::kBestDistance, distance);
         addAt(box, engine::Sprite::create("count/count_new.png"),
               {w / 2.0f + 160.0f, h / 2.0f + 40.0f});
         newBestDistance = true;
     }
 
-    addToStore(kStoreTotalDistance, distance);
-    if (VXGameSave::getDataById(kStoreFlag10000m) == 0 && distance >= kAchievementDistance) {
-        VXGameSave::updateValue(kStoreFlag10000m, 1);
+    addToStore(StoreId::kTotalDistance, distance);
+    if (VXGameSave::getDataById(StoreId::kRun10000m) == 0 && distance >= kAchievementDistance) {
+        VXGameSave::updateValue(StoreId::kRun10000m, 1);
     }
-    if (VXGameSave::getDataById(kStoreFlagHalfMillion) == 0 &&
+    if (VXGameSave::getDataById(StoreId::kRunScore500000) == 0 &&
         finalScore >= kAchievementFinalScore) {
-        VXGameSave::updateValue(kStoreFlagHalfMillion, 1);
+        VXGameSave::updateValue(StoreId::kRunScore500000, 1);
     }
 
     if (auto* ok = makeButton("count/count_an.png")) {
@@ -522,7 +530,7 @@ void VXGameHud::upateRank() {
     }
     addChild(overlay, kHudRankOverlayTag, kHudRankOverlayTag);
 
-    const int best = VXGameSave::getDataById(kStoreBestScore);
+    const int best = VXGameSave::getDataById(StoreId::kBestScore);
     const int rivalScore = truncToInt(static_cast<float>(best) - random.uniform() * kRankMaxLoss);
 
     // A card: the avatar, the name and the score across its middle.
@@ -551,8 +559,9 @@ void VXGameHud::upateRank() {
     const int rivalNameIndex = truncToInt(random.uniform() * kRivalNames + 1.0f);
     auto* rival = buildCard({w / 2.0f, h / 2.0f + 40.0f}, rivalAvatar, madeUpName(rivalNameIndex),
                             engine::Color4{0, 0, 0, 255}, rivalScore);
-    auto* player = buildCard({w / 2.0f, h / 2.0f - 40.0f}, VXGameSave::getDataById(kStoreAvatar),
-                             "我", engine::Color4{0, 0, 255, 255}, best);
+    auto* player =
+        buildCard({w / 2.0f, h / 2.0f - 40.0f}, VXGameSave::getDataById(StoreId::kAvatar), "我",
+                  engine::Color4{0, 0, 255, 255}, best);
 
     if (rival != nullptr && player != nullptr) {
         const engine::Vec2 rivalStart = rival->getPosition();
@@ -580,6 +589,10 @@ void VXGameHud::backForRank(float /*dt*/) {
 // ---- revival ----------------------------------------------------------------------------------
 
 void VXGameHud::resurrectSet(bool lock) {
+    if (lock) {
+        // A death within the toggle's slide: the offer takes the lock over from the slide.
+        finishPauseSlide();
+    }
     if (!pauseLocked) {
         if (getIsPause()) {
             return;
@@ -629,12 +642,12 @@ void VXGameHud::rebirthOk(engine::Ref* /*sender*/, engine::TouchEventType type) 
         return;
     }
     playEffect(kSoundButton);
-    const int gold = VXGameSave::getDataById(kStoreGold);
+    const int gold = VXGameSave::getDataById(StoreId::kGold);
     if (gold < kRevivalPrice) {
         return;
     }
     removeChildByTag(kHudMessageBoxTag, true);
-    VXGameSave::updateValue(kStoreGold, gold - kRevivalPrice);
+    VXGameSave::updateValue(StoreId::kGold, gold - kRevivalPrice);
     if (ControlLayer_ != nullptr) {
         ControlLayer_->isDead = false;
     }
@@ -652,7 +665,7 @@ void VXGameHud::rebirthOk(engine::Ref* /*sender*/, engine::TouchEventType type) 
         hero->updateHp(1);
         hero->scheduleUpdate();
     }
-    addToStore(kStoreRevivals, 1);
+    addToStore(StoreId::kRevivalsBought, 1);
 }
 
 void VXGameHud::rebirthCancel(engine::Ref* /*sender*/, engine::TouchEventType type) {
@@ -685,6 +698,7 @@ void VXGameHud::showGoldGuide() {
     const float w = size.width;
     const float h = size.height;
 
+    finishPauseSlide();
     pause(true);
     pauseLocked = true;
     setPauseToggleEnabled(false);
@@ -729,6 +743,7 @@ void VXGameHud::showGoldView(int task) {
     const float w = size.width;
     const float h = size.height;
 
+    finishPauseSlide();
     pause(true);
     pauseLocked = true;
     setPauseToggleEnabled(false);

@@ -10,6 +10,7 @@
 // The pause lock keeps the toggle out of use while its own slide runs and while a modal dialog of
 // the HUD is open; whoever sets the lock disables the toggle, whoever clears it enables it.
 
+#include "engine/Actions.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/Node.h"
@@ -111,6 +112,11 @@ class VXGameHud : public engine::Layer {
 
   private:
     void setPauseToggleEnabled(bool enabled);
+    // The toggle's slide: it moves by `toggleBy`, the menu to `menuX`, then `done` runs.
+    void slide(float toggleBy, float menuX, engine::CallBack* done);
+    // Puts a running slide at its end and lifts its lock, so that a dialog opening meanwhile
+    // holds the toggle alone (the slide's end would otherwise free it under the dialog).
+    void finishPauseSlide();
 
     bool IsPause_ = false;
     VXControlLayer* ControlLayer_ = nullptr;

@@ -244,5 +244,20 @@ TEST_F(BountyTest, ExactlyThePriceKeepsTheButtonsNormalLook) {
     EXPECT_EQ(control->prop1CountLabel->getString(), "0");
 }
 
+TEST_F(BountyTest, ARewardWithinTheResumeSlideKeepsTheToggleLockedUntilOk) {
+    startBounty();
+    tapNode(hud->pauseToggle);
+    stepSeconds(0.3);
+    tapNode(hud->pauseToggle);
+    reachDistance(1500);
+    ASSERT_TRUE(rewardOpen());
+    stepSeconds(0.5);
+    EXPECT_FALSE(hud->pauseToggle->isEnabled());
+    EXPECT_TRUE(control->isPaused);
+    closeReward();
+    EXPECT_TRUE(hud->pauseToggle->isEnabled());
+    EXPECT_FALSE(control->isPaused);
+}
+
 }  // namespace
 }  // namespace hudtest

@@ -171,5 +171,31 @@ TEST_F(RevivalTest, RefusingOpensTheResultsWithTheToggleStillLocked) {
     EXPECT_EQ(stored(StoreId::kRevivalsBought), 0);
 }
 
+TEST_F(RevivalTest, ADeathWithinTheResumeSlideStillHoldsTheRunUntilTheRevival) {
+    seedStore(2, 0, -1, 2000);
+    startStill();
+    tapNode(hud->pauseToggle);
+    stepSeconds(0.3);
+    tapNode(hud->pauseToggle);  // resumed; the toggle slides back for 0.2 s
+    ASSERT_TRUE(hud->pauseLocked);
+    killHero();
+
+    ASSERT_TRUE(offerOpen());
+    EXPECT_TRUE(hud->getIsPause());
+    EXPECT_TRUE(control->isPaused);
+    stepSeconds(0.5);  // the slide would have ended by now
+    EXPECT_TRUE(hud->pauseLocked);
+    EXPECT_FALSE(hud->pauseToggle->isEnabled());
+    EXPECT_EQ(worldCentre(hud->pauseToggle), engine::Vec2(770.0f, 451.0f));
+    EXPECT_EQ(worldCentre(hud->homeItem), engine::Vec2(870.0f, 390.0f));
+
+    tapNode(okButton());
+    EXPECT_FALSE(hud->getIsPause());
+    EXPECT_FALSE(control->isPaused);
+    EXPECT_FALSE(hud->pauseLocked);
+    EXPECT_TRUE(hud->pauseToggle->isEnabled());
+    EXPECT_TRUE(showsPicture(hud->pauseToggle, "game/game_zt.png"));
+}
+
 }  // namespace
 }  // namespace hudtest
