@@ -144,15 +144,21 @@ TEST_F(AchievementTest, CardsOnLaterPagesAreClaimedAfterPaging) {
     EXPECT_EQ(stored(7), 2000);
 }
 
-TEST_F(AchievementTest, CloseButtonSlidesThePanelAway) {
+TEST_F(AchievementTest, BlocksTheMenuUntilTheCloseButtonSlidesItAway) {
     freshInstall();
+    engine::Button* below = addButtonBelow();
     AchievementScene* panel = openPanel();
     engine::RefPtr<AchievementScene> keep(panel);
+    tapNode(below);
+    EXPECT_EQ(pressesBelow, 0);
+
     clearSounds();
     tapWorld(engine::Vec2(760.0f, 450.0f));
     EXPECT_EQ(soundCount(10), 1);
     stepSeconds(0.25);
     EXPECT_FALSE(isInTree(scene, panel));
+    tapNode(below);
+    EXPECT_EQ(pressesBelow, 1);
 }
 
 }  // namespace

@@ -161,13 +161,7 @@ TEST_F(HeroPanelTest, OpensWithTheStoredHeroSelected) {
 
 TEST_F(HeroPanelTest, SlidesInFromAboveSwallowsTouchesAndClosesItself) {
     freshInstall();
-    int pressedBelow = 0;
-    engine::Button* below = engine::Button::create("share_button/btn_ok.png");
-    below->setPosition(20.0f, 20.0f);
-    below->addTouchEventListener([&](engine::Widget*, engine::TouchEventType type) {
-        pressedBelow += type == engine::TouchEventType::Ended ? 1 : 0;
-    });
-    scene->addChild(below);
+    engine::Button* below = addButtonBelow();
 
     Hero* hero = Hero::create();
     scene->addChild(hero, kDialogZOrder);
@@ -180,7 +174,7 @@ TEST_F(HeroPanelTest, SlidesInFromAboveSwallowsTouchesAndClosesItself) {
     EXPECT_FLOAT_EQ(hero->getPositionY(), 0.0f);
 
     tapNode(below);
-    EXPECT_EQ(pressedBelow, 0);
+    EXPECT_EQ(pressesBelow, 0);
 
     engine::RefPtr<Hero> keep(hero);
     tapNode(widget<engine::Button>(hero, "btn_close"));
@@ -189,7 +183,7 @@ TEST_F(HeroPanelTest, SlidesInFromAboveSwallowsTouchesAndClosesItself) {
     EXPECT_FALSE(isInTree(scene, hero));
 
     tapNode(below);
-    EXPECT_EQ(pressedBelow, 1);
+    EXPECT_EQ(pressesBelow, 1);
 }
 
 }  // namespace

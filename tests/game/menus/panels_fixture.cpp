@@ -38,6 +38,16 @@ void PanelsTest::freshInstall() {
     }
 }
 
+engine::Button* PanelsTest::addButtonBelow() {
+    engine::Button* below = engine::Button::create("share_button/btn_ok.png");
+    below->setPosition(20.0f, 20.0f);
+    below->addTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
+        pressesBelow += type == engine::TouchEventType::Ended ? 1 : 0;
+    });
+    scene->addChild(below);
+    return below;
+}
+
 void PanelsTest::tapNode(const engine::Node* node) {
     ASSERT_NE(node, nullptr);
     const engine::Size size = node->getContentSize();

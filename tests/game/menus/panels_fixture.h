@@ -56,6 +56,11 @@ class PanelsTest : public testkit::EngineTest {
         EXPECT_NE(typed, nullptr) << "no widget " << name;
         return typed;
     }
+    // A button on the running scene under any dialog, near the bottom-left corner; its presses
+    // count in pressesBelow.
+    engine::Button* addButtonBelow();
+    int pressesBelow = 0;
+
     // Taps the centre of `node` as a finger would.
     void tapNode(const engine::Node* node);
     // Text of a bitmap-font or system-font text widget.

@@ -92,15 +92,21 @@ TEST_F(SettingsTest, OpensWithTheBoxesShowingTheStoredSwitches) {
     }
 }
 
-TEST_F(SettingsTest, CloseSlidesUpAndRemovesTheDialog) {
+TEST_F(SettingsTest, BlocksTheMenuUntilCloseSlidesItAway) {
     freshInstall();
+    engine::Button* below = addButtonBelow();
     VXSet* set = openSettings();
     engine::RefPtr<VXSet> keep(set);
+    tapNode(below);
+    EXPECT_EQ(pressesBelow, 0);
+
     clearSounds();
     tapNode(widget<engine::Button>(set, "btn_close"));
     EXPECT_EQ(soundCount(10), 1);
     stepSeconds(0.25);
     EXPECT_FALSE(isInTree(scene, set));
+    tapNode(below);
+    EXPECT_EQ(pressesBelow, 1);
 }
 
 }  // namespace

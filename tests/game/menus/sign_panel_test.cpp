@@ -87,7 +87,10 @@ TEST_F(SignTest, OfferShowsTheMarksAndPaysTheDaysReward) {
 TEST_F(SignTest, ViewingPanelShowsTheLastOfferAndOnlyTheCloseButton) {
     freshInstall();
     store(26, 4);
+    engine::Button* below = addButtonBelow();
     VXSign* sign = openSign(-1);
+    tapNode(below);
+    EXPECT_EQ(pressesBelow, 0);
     EXPECT_EQ(sign->getSelectDay(), -1);
     EXPECT_EQ(marksShown(sign), 5);
     EXPECT_FALSE(widget<engine::Button>(sign, "btn_buy")->isVisible());
@@ -102,6 +105,8 @@ TEST_F(SignTest, ViewingPanelShowsTheLastOfferAndOnlyTheCloseButton) {
     stepSeconds(0.25);
     EXPECT_FALSE(isInTree(scene, sign));
     EXPECT_EQ(stored(7), 1000);
+    tapNode(below);
+    EXPECT_EQ(pressesBelow, 1);
 }
 
 TEST_F(SignTest, OneOfferPaysOnceEvenWhenTheClaimArrivesTwice) {
