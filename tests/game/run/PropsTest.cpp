@@ -63,25 +63,25 @@ TEST_F(PropsTest, FirstRunUsesOfEachPropAreFreeAndLaterOnesSpend) {
     EXPECT_EQ(VXGameSave::getDataById(StoreId::kGold), 5000);
 }
 
-TEST_F(PropsTest, PressWhileThePropRunsOnlyPlaysTheSound) {
-    for (int prop : {1, 2}) {
-        SCOPED_TRACE(prop);
-        TearDown();
-        SetUp();
-        startStill();
-        VXGameSave::updateValue(kPropStoreId[prop - 1], 3);
-        tap(touchPoint(button(prop)));
-        ASSERT_TRUE(propRunning(prop));
-        EXPECT_EQ(countText(prop), "2");
-        // The label is cleared by hand to see that no refresh happens.
-        (prop == 1 ? control->prop1CountLabel : control->prop2CountLabel)->setString("x");
-        clearSounds();
-        tap(touchPoint(button(prop)));
-        EXPECT_EQ(soundCount(5), 1);
-        EXPECT_EQ(VXGameSave::getDataById(kPropStoreId[prop - 1]), 2);
-        EXPECT_EQ(countText(prop), "x");
-    }
+class PropKindTest : public PropsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PropKindTest, PressWhileThePropRunsOnlyPlaysTheSound) {
+    const int prop = GetParam();
+    startStill();
+    VXGameSave::updateValue(kPropStoreId[prop - 1], 3);
+    tap(touchPoint(button(prop)));
+    ASSERT_TRUE(propRunning(prop));
+    EXPECT_EQ(countText(prop), "2");
+    // The label is cleared by hand to see that no refresh happens.
+    (prop == 1 ? control->prop1CountLabel : control->prop2CountLabel)->setString("x");
+    clearSounds();
+    tap(touchPoint(button(prop)));
+    EXPECT_EQ(soundCount(5), 1);
+    EXPECT_EQ(VXGameSave::getDataById(kPropStoreId[prop - 1]), 2);
+    EXPECT_EQ(countText(prop), "x");
 }
+
+INSTANTIATE_TEST_SUITE_P(MagnetAndGiant, PropKindTest, ::testing::Values(1, 2));
 
 struct BuyCase {
     const char* name;
