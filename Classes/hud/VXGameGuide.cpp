@@ -120,6 +120,12 @@ void VXGameGuide::showMsgBox(int type) {
     }
     auto* box = VXMessageBox::create(0);
     if (box == nullptr) {
+        // No box to tap: let the run go on rather than hold it for good.
+        engine::log("guide: the box of tip %d could not be made", type);
+        if (ControlLayer_ != nullptr) {
+            ControlLayer_->pauseGameAll(false);
+        }
+        setTouchLock(false);
         return;
     }
     box->setTag(kGuideMessageBoxTag);
