@@ -81,7 +81,11 @@ void TableView::reloadData() {
     if (layoutVertical_) {
         start.y = layoutTopDown_ ? getMinOffset().y : getMaxOffset().y;
     }
+    // The move to the start would build the cells in view from its scroll notice; held back so
+    // that they are built once, below, and a data source that fails is asked (and logged) once.
+    building_ = true;
     setContentOffset(start);
+    building_ = false;
     refreshCells();
 }
 
