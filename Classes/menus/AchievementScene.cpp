@@ -17,6 +17,7 @@ constexpr char kPageBackground[] = "share_button/common_bg.png";
 constexpr char kCard[] = "heart/bank_db.png";
 constexpr float kCardSpacing = 200.0f;
 constexpr float kPageSnapSeconds = 0.2f;
+constexpr float kCloseStandInSize = 40.0f;
 // Revivals that reach achievement 5; later revivals keep it reached.
 constexpr int kRevivalsNeeded = 10;
 // Total metres that reach achievement 6 (its caption names a larger figure).
@@ -52,8 +53,15 @@ bool AchievementScene::init() {
     engine::Menu* menu = engine::Menu::create();
     menu->setPosition(0.0f, 0.0f);
     addChild(menu, 2);
-    if (engine::ImageMenuItem* close = engine::ImageMenuItem::create(
-            kCloseButton, kCloseButton, [this](engine::MenuItem* item) { menu_close(item); })) {
+    auto onClose = [this](engine::MenuItem* item) { menu_close(item); };
+    engine::MenuItem* close = engine::ImageMenuItem::create(kCloseButton, kCloseButton, onClose);
+    if (close == nullptr) {
+        // Without its picture the close button still has to be there, or the panel locks the
+        // menu: a plain cross stands in.
+        close = engine::LabelMenuItem::create(
+            engine::SystemFontLabel::create("X", "arial", kCloseStandInSize), onClose);
+    }
+    if (close != nullptr) {
         close->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         close->setPosition(760.0f, 450.0f);
         menu->addChild(close);

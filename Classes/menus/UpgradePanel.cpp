@@ -40,8 +40,9 @@ bool UpgradePanel::initPanel(const std::string& layoutFile, int selected) {
     dialogkit::addBackdrop(this);
     engine::Widget* root = dialogkit::addLayout(this, layoutFile);
     if (root == nullptr) {
-        // Without its layout the panel still blocks the scene below; let it at least close.
-        return true;
+        // Without its layout the panel would block the scene below with no way to close it:
+        // it is not made at all (the reader has said why).
+        return false;
     }
     if (auto* close = engine::findWidgetAs<engine::Button>(root, "btn_close")) {
         close->addTouchEventListener([this](engine::Widget* sender, engine::TouchEventType type) {

@@ -21,7 +21,8 @@ bool VXSet::init() {
     dialogkit::addBackdrop(this);
     engine::Widget* root = dialogkit::addLayout(this, "SetLayer.csb");
     if (root == nullptr) {
-        return true;
+        // A dialog that cannot be closed would lock the menu: it is not made at all.
+        return false;
     }
     if (auto* close = engine::findWidgetAs<engine::Button>(root, "btn_close")) {
         close->addTouchEventListener([this](engine::Widget* sender, engine::TouchEventType type) {

@@ -10,7 +10,13 @@ VXSign* VXSign::create() {
 }
 
 bool VXSign::init() {
-    return engine::Layer::init();
+    if (!engine::Layer::init()) {
+        return false;
+    }
+    // Read now so that a panel without its layout, which could never be closed, is not made at
+    // all; it joins the panel when the panel is built.
+    layout = engine::LayoutReader::load("signLayer.csb");
+    return layout.get() != nullptr;
 }
 
 void VXSign::onEnter() {
@@ -24,10 +30,12 @@ void VXSign::onEnter() {
 void VXSign::build() {
     dialogkit::swallowTouches(this);
     dialogkit::addBackdrop(this);
-    engine::Widget* root = dialogkit::addLayout(this, "signLayer.csb");
+    engine::Widget* root = layout.get();
     if (root == nullptr) {
         return;
     }
+    addChild(root, 1);
+    layout.reset();
     for (int i = 0; i < kDayMarks; ++i) {
         dayMarks[i] =
             engine::findWidgetAs<engine::Widget>(root, dialogkit::format("Image_%d", i + 1));

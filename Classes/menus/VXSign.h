@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/Node.h"
+#include "engine/Ref.h"
 #include "engine/Widgets.h"
 
 class VXSign : public engine::Layer {
@@ -15,7 +16,8 @@ class VXSign : public engine::Layer {
     static constexpr int kDayMarks = 7;
 
     static VXSign* create();
-    // Only the base layer's set-up; the panel itself is built by onEnter.
+    // The base layer's set-up and the reading of the layout; the panel itself is built by
+    // onEnter. Fails when the layout cannot be read.
     bool init() override;
     // Builds the panel the first time it enters: modal base, layout "signLayer.csb", the marks
     // of the last offer, and the buttons.
@@ -48,6 +50,7 @@ class VXSign : public engine::Layer {
     void build();
 
     int SelectDay = -1;
+    engine::RefPtr<engine::Widget> layout;  // "signLayer.csb" from creation until the build
     engine::Button* claimButton = nullptr;  // "btn_buy"; null before the build
     bool built = false;
     bool rewardPaid = false;  // one panel pays once, whatever reaches menu_complete

@@ -1,6 +1,11 @@
-// The settings dialog: the music and sound switches against the store and the audio backend.
+// The settings dialog: the music and sound switches against the store and the audio backend;
+// and what every layout-built dialog does when its layout cannot be read.
 
+#include "engine/FileSystem.h"
+#include "menus/Hero.h"
+#include "menus/Pet.h"
 #include "menus/VXSet.h"
+#include "menus/VXSign.h"
 #include "panels_fixture.h"
 #include "testkit.h"
 
@@ -107,6 +112,16 @@ TEST_F(SettingsTest, BlocksTheMenuUntilCloseSlidesItAway) {
     EXPECT_FALSE(isInTree(scene, set));
     tapNode(below);
     EXPECT_EQ(pressesBelow, 1);
+}
+
+TEST_F(SettingsTest, DialogsWhoseLayoutCannotBeReadAreNotMade) {
+    // Such a dialog would cover the screen with nothing to close it by.
+    engine::FileSystem::instance().setRoot(dataDir);
+    EXPECT_EQ(VXSet::create(), nullptr);
+    EXPECT_EQ(Hero::create(), nullptr);
+    EXPECT_EQ(Pet::create(), nullptr);
+    EXPECT_EQ(VXSign::create(), nullptr);
+    EXPECT_EQ(logs->count("SetLayer.csb"), 1u);
 }
 
 }  // namespace
