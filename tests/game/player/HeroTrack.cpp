@@ -9,8 +9,7 @@
 
 namespace herotest {
 
-void HeroTrack::SetUp() {
-    EngineTest::SetUp();
+void loadRunAssets() {
     engine::FileSystem::instance().addSearchPath("res");
     ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
     ASSERT_TRUE(
@@ -23,6 +22,14 @@ void HeroTrack::SetUp() {
     g_nCurMode = 0;
     BASE_SPEED = 450;
     SUPER_SPEED = 10000;
+}
+
+void HeroTrack::SetUp() {
+    EngineTest::SetUp();
+    loadRunAssets();
+    if (HasFatalFailure()) {
+        return;
+    }
 
     scene = engine::Scene::create();
     engine::Stage::instance().runWithScene(scene);

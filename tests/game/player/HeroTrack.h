@@ -24,6 +24,10 @@ inline constexpr float kRoadTop[3] = {90.0f, 120.0f, 150.0f};
 // Ground obstacles sink this far into the road they stand on.
 inline constexpr float kObstacleSink = 12.0f;
 
+// The search path, sprite sheets and hero armatures a run needs, and the run settings of a
+// normal run (mode 0, base speed 450).
+void loadRunAssets();
+
 class HeroTrack : public testkit::EngineTest {
   protected:
     void SetUp() override;
