@@ -1,5 +1,6 @@
 #include "menus/VXRank.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -87,7 +88,7 @@ int VXRank::drawScoreFactor() {
     // A draw of exactly 1 would give 100; it is drawn again like a 0. A random source that
     // never leaves those values must not hang the menu, so the draws are bounded.
     for (int attempt = 0; attempt < kMaxFactorDraws; ++attempt) {
-        const int k = static_cast<int>(random01() * 100.0f);
+        const int k = dialogkit::truncToInt(random01() * 100.0f);
         if (k >= 1 && k <= 99) {
             return k;
         }
@@ -231,7 +232,7 @@ engine::TableCell* VXRank::cellAt(engine::TableView& table, std::size_t index) {
 
     const bool playersRow = playerBest == 0 ? index == kRows - 1 : score == playerBest;
     const int avatar = playersRow ? VXGameSave::getDataById(StoreId::kAvatar)
-                                  : static_cast<int>(random01() * kAvatars + 1);
+                                  : dialogkit::truncToInt(random01() * kAvatars + 1);
     if (engine::Sprite* picture =
             engine::Sprite::create(dialogkit::format("rank/phb_tx%d.png", avatar))) {
         picture->setPosition(55.0f, h / 2.0f);
@@ -241,11 +242,9 @@ engine::TableCell* VXRank::cellAt(engine::TableView& table, std::size_t index) {
     std::string name = "我";
     engine::Color4 colour{0, 0, 255, 255};
     if (!playersRow) {
-        int n = static_cast<int>(random01() * kBoardNames + 1);
+        int n = dialogkit::truncToInt(random01() * kBoardNames + 1);
         // A draw of exactly 1 would pass the board's last name.
-        if (n > kBoardNames) {
-            n = kBoardNames;
-        }
+        n = std::clamp(n, 1, kBoardNames);
         name = kMadeUpNames[n];
         colour = engine::Color4{0, 0, 0, 255};
     }
