@@ -115,7 +115,7 @@ const char* usageText() {
            "  --key FRAME:CODE        key press delivered in FRAME, release after (6 = back)\n"
            "  --mute                  no sound in the window\n"
            "  --start run --mode M --hero H --pet P   enter a run directly\n"
-           "  --autoplay [--runs N]   let the bot play (not available yet)\n";
+           "  --autoplay [--runs N]   let the bot play (N finished runs, then stop)\n";
 }
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {

@@ -1,5 +1,4 @@
 #include "Runner.h"
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -7,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Bot.h"
 #include "PngCodec.h"
 #include "SdlAudio.h"
 #include "TtfText.h"
@@ -117,13 +117,6 @@ void RunContext::takeScreenshots() {
 }
 
 int runGame(const Options& o) {
-    if (o.autoplay) {
-        std::fprintf(stderr,
-                     "runa: --autoplay is not available yet (the bot needs the run scene "
-                     "and the menus)\n");
-        return kExitNotAvailable;
-    }
-
     SessionConfig config;
     config.fps = o.fps;
     config.dataDir = o.dataDir;
@@ -174,7 +167,18 @@ int runGame(const Options& o) {
     }
 
     Session session(std::move(config));
-    RunContext run{o, session, renderer, frames, {}, false};
+    std::unique_ptr<Bot> bot;
+    if (o.autoplay) {
+        BotConfig botConfig;
+        botConfig.runs = o.runs;
+        botConfig.mode = o.mode;
+        bot = std::make_unique<Bot>(botConfig);
+        // The bot decides when it is done; without --frames it plays until then.
+        if (!o.frames && o.runs > 0) {
+            frames = 0;
+        }
+    }
+    RunContext run{o, session, renderer, frames, {}, false, bot.get()};
     for (const Screenshot& shot : o.screenshots) {
         run.screenshots[shot.frame].push_back(shot.file);
     }
@@ -188,6 +192,12 @@ int runGame(const Options& o) {
     if (o.headless) {
         // Only the frames that are kept are drawn: the rest would be thrown away unseen.
         while ((frames == 0 || session.frame() < frames) && !session.exitRequested()) {
+            if (bot) {
+                if (bot->done(session)) {
+                    break;
+                }
+                bot->act(session);
+            }
             renderer.setEnabled(run.screenshots.count(session.frame() + 1) > 0);
             session.tick();
             run.takeScreenshots();

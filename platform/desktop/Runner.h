@@ -13,6 +13,8 @@
 
 namespace desktop {
 
+class Bot;
+
 // The exit status of an option that names something not built yet.
 inline constexpr int kExitNotAvailable = 3;
 
@@ -37,6 +39,7 @@ struct RunContext {
     uint64_t frameLimit = 0;                                   // 0: until the window closes
     std::map<uint64_t, std::vector<std::string>> screenshots;  // by frame
     bool failed = false;  // something asked for could not be done
+    Bot* bot = nullptr;   // plays the game when --autoplay asks for it
 
     // Saves the screenshots due at the session's current frame.
     void takeScreenshots();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Bot.h"
 #include "ButtonMap.h"
 #include "Runner.h"
 #include "engine/Events.h"
@@ -135,6 +136,12 @@ class Window {
             pollEvents();
             if (quit_) {
                 break;
+            }
+            if (run_.bot != nullptr) {
+                if (run_.bot->done(session)) {
+                    break;
+                }
+                run_.bot->act(session);
             }
             session.tick();
             // Taps are a press in one frame and a release in the next.
