@@ -220,6 +220,11 @@ void VXStart::menu_start(engine::Widget* button, engine::TouchEventType type) {
         return;
     }
     playPress();
+    // Two modes released in one frame would build two pre-run scenes, and the one thrown away
+    // would take the day's sign-in offer with it; the first choice stands.
+    if (leaving) {
+        return;
+    }
     const int number = button->getTag();
     if (number < 1 || number > kModeButtonCount) {
         return;
@@ -238,6 +243,7 @@ void VXStart::menu_start(engine::Widget* button, engine::TouchEventType type) {
     BASE_SPEED = row.baseSpeed;
     SUPER_SPEED = row.superSpeed;
     if (engine::Scene* next = PropScene::createScene()) {
+        leaving = true;
         engine::Stage::instance().replaceScene(next);
     }
 }

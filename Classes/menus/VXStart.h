@@ -90,5 +90,6 @@ class VXStart : public engine::Layer {
     engine::BitmapFontLabel* bestDistanceLabel = nullptr;
     engine::Widget* lockImage2 = nullptr;
     engine::Widget* lockImage3 = nullptr;
-    int unlockMode = 1;  // 2 or 3 while that mode's unlock dialog is open
+    int unlockMode = 1;    // 2 or 3 while that mode's unlock dialog is open
+    bool leaving = false;  // the pre-run scene is on its way in
 };

@@ -222,6 +222,31 @@ TEST_F(StartMenuTest, OpenModesSetTheRunAndGoOnToThePreRunScene) {
     }
 }
 
+TEST_F(StartMenuTest, TwoModesReleasedInOneFrameKeepTheFirstAndTheSignInOffer) {
+    VXGameSave::updateValue(StoreId::kModeUnlockedFirst + 1, 1);
+    VXStart* menu = open();
+    const engine::Vec2 mode1 = touchPointOf(widget(menu->getLayoutRoot(), "btn_mode_1"));
+    const engine::Vec2 mode2 = touchPointOf(widget(menu->getLayoutRoot(), "btn_mode_2"));
+    engine::Stage& stage = engine::Stage::instance();
+    stage.queueTouch(engine::TouchPhase::Began, 0, mode1);
+    stage.queueTouch(engine::TouchPhase::Began, 1, mode2);
+    step();
+    stage.queueTouch(engine::TouchPhase::Ended, 0, mode1);
+    stage.queueTouch(engine::TouchPhase::Ended, 1, mode2);
+    step();
+
+    PropScene* prerun = layerOf<PropScene>();
+    ASSERT_NE(prerun, nullptr);
+    EXPECT_EQ(g_nCurMode, 0);
+    EXPECT_EQ(BASE_SPEED, 450);
+    // The scene on screen is the one that counted today's sign-in.
+    bool offered = false;
+    for (engine::Node* child : prerun->getChildren()) {
+        offered = offered || dynamic_cast<VXSign*>(child) != nullptr;
+    }
+    EXPECT_TRUE(offered);
+}
+
 TEST_F(StartMenuTest, TheFourthModeOnlyNotesTheMode) {
     BASE_SPEED = 600;
     SUPER_SPEED = 15000;
