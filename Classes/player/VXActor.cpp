@@ -1,5 +1,6 @@
 #include "player/VXActor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -35,7 +36,6 @@ constexpr float kFlightY = 300.0f;
 constexpr float kFlightRise = 0.3f;
 constexpr float kProtectionAfterFlight = 1.0f;
 constexpr float kHugeScale = 1.5f;
-constexpr float kHugeWarning = 4.0f;
 constexpr float kHugeLast = 1.0f;
 constexpr float kBlinkHalf = 0.07f;
 constexpr float kMagnetRange = 400.0f;
@@ -67,6 +67,20 @@ void playEffect(int id) {
 
 bool isRoad(int type) {
     return type >= 0 && type <= 3;
+}
+
+// A length of time from a caller: nothing negative or NaN reaches an action.
+float seconds(float duration) {
+    return duration > 0.0f ? duration : 0.0f;
+}
+
+// Bursts a box once: a giant hero has already smashed the coin or prop it then takes, and a
+// second burst would show the effect twice.
+void burst(VXBox* box) {
+    if (!box->getIsRemove()) {
+        box->showBombEffect();
+        box->remove();
+    }
 }
 
 }  // namespace
@@ -498,38 +512,32 @@ bool VXActor::collideWithGift(VXBox* box) {
     }
     // A flying hero smashes everything that is not a road.
     if (getIsFlying() && type > 3) {
-        box->showBombEffect();
-        box->remove();
+        burst(box);
         return true;
     }
     // A giant smashes all but roads and springs, and the box still counts for this frame.
     if (getIsHuge() && type > 3 && type != 8) {
-        box->showBombEffect();
-        box->remove();
+        burst(box);
     }
     switch (type) {
         case 11:
         case 16:
             playEffect(kSoundCoin);
-            box->showBombEffect();
-            box->remove();
+            burst(box);
             return true;
         case 13:
             playEffect(kSoundProp);
-            box->showBombEffect();
-            box->remove();
+            burst(box);
             fly(4.0f, false);
             return true;
         case 14:
             playEffect(kSoundProp);
-            box->showBombEffect();
-            box->remove();
+            burst(box);
             huge(5.0f);
             return true;
         case 15:
             playEffect(kSoundProp);
-            box->showBombEffect();
-            box->remove();
+            burst(box);
             autoCoin(4.0f);
             return true;
         case 17:
@@ -539,8 +547,7 @@ bool VXActor::collideWithGift(VXBox* box) {
             return true;
         case 7:
             playEffect(kSoundHit);
-            box->showBombEffect();
-            box->remove();
+            burst(box);
             takeHit();
             return true;
         default:
@@ -562,7 +569,7 @@ void VXActor::takeHit() {
 void VXActor::autoCoin(float duration) {
     setIsAutoCoin(true);
     // Every magnet runs its own wait; the first to end switches the magnet off.
-    runAction(engine::Sequence::create(engine::Delay::create(duration),
+    runAction(engine::Sequence::create(engine::Delay::create(seconds(duration)),
                                        engine::CallBack::create([this] { autoCoinCallBack(); })));
 }
 
@@ -626,7 +633,7 @@ void VXActor::updateDefense() {
 // ---- power-ups ------------------------------------------------------------------------------
 
 void VXActor::fly(float duration, bool force) {
-    flyDuration_ = duration;
+    flyDuration_ = seconds(duration);
     playEffect(kSoundFly);
     if (getIsFlying() && !force) {
         return;
@@ -638,7 +645,7 @@ void VXActor::fly(float duration, bool force) {
 
     engine::Sequence* flight = engine::Sequence::create(
         engine::MoveTo::create(kFlightRise, engine::Vec2(getPositionX(), kFlightY)),
-        engine::CallBack::create([this] { updateMapValue(); }), engine::Delay::create(duration),
+        engine::CallBack::create([this] { updateMapValue(); }), engine::Delay::create(flyDuration_),
         engine::CallBack::create([this] { flyCallBack(); }));
     flight->setTag(kActorFlightTag);
     runAction(flight);
@@ -672,7 +679,7 @@ void VXActor::fly_huge(float duration) {
     setIsHuge(true);
     changeContentSize(getActorState() == kSlide ? 1 : 2);
     startBlink();
-    runAction(engine::Sequence::create(engine::Delay::create(duration),
+    runAction(engine::Sequence::create(engine::Delay::create(seconds(duration)),
                                        engine::CallBack::create([this] { fly_hugeCallBack(); })));
 }
 
@@ -690,11 +697,12 @@ void VXActor::huge(float duration) {
         armature->setScale(typeRow().armatureScale * kHugeScale);
     }
     changeContentSize(getActorState() == kSlide ? 1 : 2);
-    // Every caller asks for 5 s: four of plain giant form, then one of warning blink.
-    (void)duration;
+    // The last second blinks as a warning (every caller asks for 5 s: four plain, one blinking).
+    const float total = seconds(duration);
+    const float last = std::min(total, kHugeLast);
     runAction(engine::Sequence::create(
-        engine::Delay::create(kHugeWarning), engine::CallBack::create([this] { fly_tip(); }),
-        engine::Delay::create(kHugeLast), engine::CallBack::create([this] { hugeCallBack(); })));
+        engine::Delay::create(total - last), engine::CallBack::create([this] { fly_tip(); }),
+        engine::Delay::create(last), engine::CallBack::create([this] { hugeCallBack(); })));
 }
 
 void VXActor::fly_tip() {

@@ -3,6 +3,8 @@
 
 #include "GameData.h"
 #include "HeroTrack.h"
+#include "engine/Particles.h"
+#include "world/VXEffectLayer.h"
 #include "world/VXWorldTables.h"
 
 namespace herotest {
@@ -192,6 +194,46 @@ TEST_F(HeroPickupTest, AGiantHeroSmashesAllButSpringsAndFeelsNoHits) {
         hero->removeFromParent();
         forget(box);
     }
+}
+
+// Particle systems playing on the map's effects layer.
+int burstsPlaying(VXMapLayer* map) {
+    int playing = 0;
+    for (int i = 0; i < VXEffectLayer::kBatchCount; ++i) {
+        engine::ParticleBatch* batch = map->getEffectLayer()->getParticleBatch(i);
+        if (batch == nullptr) {
+            continue;
+        }
+        for (engine::Node* child : batch->getChildren()) {
+            auto* system = dynamic_cast<engine::ParticleSystem*>(child);
+            playing += system != nullptr && system->isActive() ? 1 : 0;
+        }
+    }
+    return playing;
+}
+
+TEST_F(HeroPickupTest, AGiantHeroTakingACoinBurstsItOnce) {
+    int bursts[2] = {0, 0};
+    for (bool giant : {false, true}) {
+        SCOPED_TRACE(giant ? "giant" : "normal");
+        standing();
+        if (giant) {
+            hero->huge(5.0f);
+            step(30);
+        }
+        // Let earlier bursts die out.
+        stepSeconds(3.0);
+        const int before = burstsPlaying(map);
+        addBox(11, hero->getPosition());
+        clearSounds();
+        step();
+        bursts[giant ? 1 : 0] = burstsPlaying(map) - before;
+        EXPECT_EQ(soundCount(4), 1);
+        EXPECT_EQ(hero->getScore(), 20);
+        hero->removeFromParent();
+    }
+    EXPECT_GT(bursts[0], 0);
+    EXPECT_EQ(bursts[1], bursts[0]);
 }
 
 TEST_F(HeroPickupTest, TheShieldAbsorbsOnePlaneAndTheNextKills) {

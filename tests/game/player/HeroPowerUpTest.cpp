@@ -1,6 +1,8 @@
 // Flight and giant form: their timings, the map boost, the drop and protection second after a
 // flight, the warning blink, and how the two meet.
 
+#include <limits>
+
 #include "GameData.h"
 #include "HeroTrack.h"
 #include "engine/Actions.h"
@@ -190,6 +192,42 @@ TEST_F(HeroPowerUpTest, GiantFormGrowsBlinksAndEndsOnTime) {
     // The shield glow follows the normal size again.
     EXPECT_NEAR(hero->getGlowSprite()->getPositionX(), kHeroWidth * 0.75f, 1e-3);
     EXPECT_NEAR(hero->getGlowSprite()->getScaleX(), kHeroHeight / 100.0f + 0.2f, 1e-4);
+}
+
+TEST_F(HeroPowerUpTest, GiantFormBlinksThroughItsLastSecond) {
+    struct Case {
+        float duration;
+        float blinkFrom;
+        float endsAt;
+    };
+    const Case cases[] = {
+        {5.0f, 4.0f, 5.0f},
+        {2.0f, 1.0f, 2.0f},
+        {0.5f, 0.0f, 0.5f},
+        {-3.0f, 0.0f, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        standing();
+        hero->huge(c.duration);
+        int blinkFrame = -1;
+        int endFrame = -1;
+        for (int frame = 1; frame <= 400 && endFrame < 0; ++frame) {
+            step();
+            if (blinkFrame < 0 && (blinking() || !hero->getIsHuge())) {
+                blinkFrame = frame;
+            }
+            if (!hero->getIsHuge()) {
+                endFrame = frame;
+            }
+        }
+        ASSERT_GT(endFrame, 0);
+        EXPECT_NEAR(static_cast<float>(blinkFrame) * kFrameTime, c.blinkFrom, 2.5f * kFrameTime);
+        EXPECT_NEAR(static_cast<float>(endFrame) * kFrameTime, c.endsAt, 2.5f * kFrameTime);
+        EXPECT_FLOAT_EQ(hero->getArmature()->getScaleX(), 0.4f);
+        hero->removeFromParent();
+    }
 }
 
 TEST_F(HeroPowerUpTest, AFlightEndingInGiantFormAddsNoProtectionSecond) {
