@@ -273,6 +273,10 @@ void VXActor::setPosition(const engine::Vec2& p) {
 // ---- per-frame step -------------------------------------------------------------------------
 
 void VXActor::update(float dt) {
+    // A broken frame time moves nothing rather than sending the hero to infinity.
+    if (!std::isfinite(dt) || dt < 0.0f) {
+        dt = 0.0f;
+    }
     const engine::Rect before = getBoundingBox();
 
     updateGravityEffect(dt);

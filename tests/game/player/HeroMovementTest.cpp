@@ -2,6 +2,7 @@
 // rising through roads, running off a road's end, the drift towards the running x and the
 // off-screen rules.
 
+#include <limits>
 #include <vector>
 
 #include "HeroTrack.h"
@@ -33,6 +34,20 @@ TEST_F(HeroMovementTest, GravityTreatsLongFramesAsShortOnes) {
         const float t = c.integrated;
         EXPECT_NEAR(made->getPositionY(), 300.0f + 200.0f * t - kGravity * 0.5f * t * t, 1e-3);
         EXPECT_NEAR(made->getSpeed(), 200.0f - kGravity * t, 1e-3);
+        made->removeFromParent();
+    }
+}
+
+TEST_F(HeroMovementTest, BrokenFrameTimesMoveNothing) {
+    map->setSpeed(450.0f);
+    for (float dt :
+         {-0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(dt);
+        VXActor* made = makeHero(0, {200.0f, 300.0f});
+        made->setSpeed(200.0f);
+        made->update(dt);
+        EXPECT_EQ(made->getPosition(), engine::Vec2(200.0f, 300.0f));
+        EXPECT_EQ(made->getSpeed(), 200.0f);
         made->removeFromParent();
     }
 }

@@ -1,6 +1,7 @@
 // Flight and giant form: their timings, the map boost, the drop and protection second after a
 // flight, the warning blink, and how the two meet.
 
+#include <algorithm>
 #include <limits>
 
 #include "GameData.h"
@@ -178,7 +179,20 @@ TEST_F(HeroPowerUpTest, GiantFormGrowsBlinksAndEndsOnTime) {
     stepSeconds(0.2);
     EXPECT_TRUE(blinking());
     EXPECT_TRUE(hero->getIsHuge());
-    stepSeconds(0.8);
+    // The blink swings between red and white every 0.07 s.
+    int leastGreen = 255;
+    int mostGreen = 0;
+    for (int i = 0; i < 12; ++i) {
+        step();
+        const engine::Color3 tint = hero->getArmature()->getColor();
+        EXPECT_EQ(tint.r, 255);
+        EXPECT_EQ(tint.g, tint.b);
+        leastGreen = std::min(leastGreen, static_cast<int>(tint.g));
+        mostGreen = std::max(mostGreen, static_cast<int>(tint.g));
+    }
+    EXPECT_LT(leastGreen, 60);
+    EXPECT_GT(mostGreen, 200);
+    stepSeconds(0.6);
     EXPECT_TRUE(hero->getIsHuge());
     EXPECT_EQ(soundCount(13), 0);
     stepSeconds(0.15);
