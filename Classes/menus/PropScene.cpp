@@ -104,12 +104,32 @@ bool PropScene::init() {
     engine::Stage::instance().events().addKeyListener(keys, this);
     heartFlying = false;
 
+    // Without its layout (the reader has said why) the scene still shows the hero and pet,
+    // offers the sign-in and answers the back key.
     layoutRoot = engine::LayoutReader::load(kLayoutFile);
-    // Without its layout the scene still shows the hero and answers the back key.
-    engine::Node* root = layoutRoot != nullptr ? static_cast<engine::Node*>(layoutRoot) : this;
     if (layoutRoot != nullptr) {
         addChild(layoutRoot, 1);
     }
+    if (layoutRoot != nullptr) {
+        bindLayout(layoutRoot);
+    }
+
+    countdownLabel = VXStart::addCountdownLabel(this);
+    selectHero(nullptr);
+    selectPet(nullptr);
+
+    const int day = VXGameSave::getSignDay();
+    if (day >= 0) {
+        if (VXSign* sign = VXSign::create()) {
+            sign->setSelectDay(day);
+            VXGameSave::updateValue(StoreId::kSignOffered, day);
+            openDialog(sign);
+        }
+    }
+    return true;
+}
+
+void PropScene::bindLayout(engine::Node* root) {
     auto bind = [root, this](const char* name,
                              void (PropScene::*handler)(engine::Widget*, engine::TouchEventType),
                              int tag) -> engine::Button* {
@@ -167,20 +187,6 @@ bool PropScene::init() {
     if (engine::Button* start = bind("btn_start", &PropScene::menu_start, -1)) {
         startButtonPos = start->getPosition();
     }
-
-    countdownLabel = VXStart::addCountdownLabel(this);
-    selectHero(nullptr);
-    selectPet(nullptr);
-
-    const int day = VXGameSave::getSignDay();
-    if (day >= 0) {
-        if (VXSign* sign = VXSign::create()) {
-            sign->setSelectDay(day);
-            VXGameSave::updateValue(StoreId::kSignOffered, day);
-            openDialog(sign);
-        }
-    }
-    return true;
 }
 
 template <typename Dialog>

@@ -75,6 +75,8 @@ class PropScene : public engine::Layer {
     ~PropScene() override;
 
   private:
+    // Views, prop rows and buttons on the widgets of the layout.
+    void bindLayout(engine::Node* root);
     template <typename Dialog>
     void openDialog(Dialog* dialog);
 

@@ -109,8 +109,9 @@ bool VXStart::init() {
     keys->onKeyPressed = [this](int code) { onKeyPressed(code); };
     engine::Stage::instance().events().addKeyListener(keys, this);
 
+    // Without its layout (the reader has said why) the menu still shows the board, answers the
+    // back key and follows the broadcasts.
     layoutRoot = engine::LayoutReader::load(kLayoutFile);
-    // Without its layout the menu still answers the back key and the broadcasts.
     engine::Node* root = layoutRoot != nullptr ? static_cast<engine::Node*>(layoutRoot) : this;
     if (layoutRoot != nullptr) {
         addChild(layoutRoot, 1);
@@ -124,6 +125,16 @@ bool VXStart::init() {
         rank->setPosition(200, win.height / 2 + 20);
     }
 
+    if (layoutRoot != nullptr) {
+        bindLayout(layoutRoot);
+    }
+
+    startMenuShown = true;
+    countdownLabel = addCountdownLabel(this);
+    return true;
+}
+
+void VXStart::bindLayout(engine::Node* root) {
     goldLabel = addGoldView(root);
     heartLabel = addHeartView(root);
 
@@ -166,10 +177,6 @@ bool VXStart::init() {
     if (lockImage3 != nullptr && VXGameSave::getDataById(StoreId::kModeUnlockedFirst + 2) != 0) {
         lockImage3->setVisible(false);
     }
-
-    startMenuShown = true;
-    countdownLabel = addCountdownLabel(this);
-    return true;
 }
 
 // ---- views shared with the pre-run scene --------------------------------------------------

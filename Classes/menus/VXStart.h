@@ -79,6 +79,8 @@ class VXStart : public engine::Layer {
     ~VXStart() override;
 
   private:
+    // Labels, buttons, light and locks on the widgets of the layout.
+    void bindLayout(engine::Node* root);
     // Opens a dialog layer over the menu, sliding in.
     template <typename Dialog>
     void openDialog(Dialog* dialog);

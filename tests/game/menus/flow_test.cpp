@@ -9,8 +9,11 @@
 #include "AppDelegate.h"
 #include "GameData.h"
 #include "HelloWorld.h"
+#include "LifeCD.h"
 #include "VXGameSave.h"
 #include "engine/Events.h"
+#include "engine/FileSystem.h"
+#include "engine/Notifications.h"
 #include "hud/VXGameHud.h"
 #include "menus/PropScene.h"
 #include "menus/VXStart.h"
@@ -136,6 +139,39 @@ TEST_F(SceneFlowTest, BackKeyAsksTheHostOncePerPressOnTheMenusAndNothingInARun) 
         }
     }
     EXPECT_NE(layerOf<VXGameScene>(), nullptr);
+}
+
+TEST_F(SceneFlowTest, ADamagedLayoutLeavesASceneThatStillAnswers) {
+    loadAssets();
+    seedFirstLaunch();
+    const struct {
+        const char* layout;
+        std::function<engine::Node*()> open;
+    } cases[] = {
+        {"MainScene.csb", [this] { return show<VXStart>(VXStart::createScene()); }},
+        {"PropScene.csb", [this] { return show<PropScene>(PropScene::createScene()); }},
+    };
+    for (const auto& c : cases) {
+        const std::string pack = dataDir + "/pack-" + c.layout;
+        testkit::writeFile(pack + "/" + c.layout, "{ this is no layout");
+        engine::FileSystem& files = engine::FileSystem::instance();
+        files.clearSearchPaths();
+        files.addSearchPath(pack);
+        files.addSearchPath("res");
+        logs->lines.clear();
+
+        engine::Node* layer = c.open();
+        ASSERT_NE(layer, nullptr) << c.layout;
+        // One line about the file, none about each widget it would have held.
+        EXPECT_EQ(logs->count(c.layout), 1u) << c.layout;
+        EXPECT_EQ(logs->count("not found"), 0u) << c.layout;
+        setLife(3);
+        engine::NotificationCenter::instance().post("TAG_BUY_COIN");
+        host->calls.clear();
+        key(engine::kKeyBack);
+        EXPECT_EQ(host->calls.size(), 1u) << c.layout;
+        setLife(5);
+    }
 }
 
 }  // namespace
