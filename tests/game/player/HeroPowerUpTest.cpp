@@ -244,6 +244,23 @@ TEST_F(HeroPowerUpTest, GiantFormBlinksThroughItsLastSecond) {
     }
 }
 
+TEST_F(HeroPowerUpTest, ASlidingHeroKeepsTheLowBoxWhileGrowingAndShrinking) {
+    standing();
+    hero->slide();
+    step(30);
+    hero->huge(5.0f);
+    EXPECT_NEAR(hero->getContentSize().width, kHeroWidth * 1.5f, 1e-3);
+    EXPECT_NEAR(hero->getContentSize().height, kHeroHeight * 1.5f / 2.0f, 1e-3);
+    hero->slideOver();
+    EXPECT_NEAR(hero->getContentSize().height, kHeroHeight * 1.5f, 1e-3);
+    hero->slide();
+    stepSeconds(5.1);
+    ASSERT_FALSE(hero->getIsHuge());
+    EXPECT_EQ(hero->getActorState(), 6);
+    EXPECT_NEAR(hero->getContentSize().width, kHeroWidth, 1e-3);
+    EXPECT_NEAR(hero->getContentSize().height, kHeroHeight / 2.0f, 1e-3);
+}
+
 TEST_F(HeroPowerUpTest, AFlightEndingInGiantFormAddsNoProtectionSecond) {
     standing();
     hero->huge(5.0f);
