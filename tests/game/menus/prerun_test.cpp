@@ -281,6 +281,19 @@ TEST_F(PreRunTest, SelectionBroadcastsRedrawTheHeroAndPetAtOnce) {
     EXPECT_EQ(childrenTagged(scene, PropScene::kPetTag), 0);
 }
 
+TEST_F(PreRunTest, ChoosingAHeroInItsPanelRedrawsTheHeroBehindIt) {
+    PropScene* scene = open();
+    press(scene, "btn_hero");
+    stepSeconds(0.3);
+    auto* panel = dynamic_cast<Hero*>(dialogOn(scene));
+    ASSERT_NE(panel, nullptr);
+    tapNode(panel->checkBoxes[2]);
+    EXPECT_EQ(VXGameSave::getHeroSelect(), 2);
+    ASSERT_NE(scene->getHeroArmature(), nullptr);
+    EXPECT_EQ(scene->getHeroArmature()->getArmatureName(), "08_nv");
+    EXPECT_EQ(childrenTagged(scene, PropScene::kHeroTag), 1);
+}
+
 TEST_F(PreRunTest, HeartsCountdownAndGoldFollowTheBroadcasts) {
     PropScene* scene = open();
     setLife(3);
