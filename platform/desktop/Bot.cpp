@@ -290,6 +290,11 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
     if (map == nullptr || control->jumpButton == nullptr || control->slideButton == nullptr) {
         return;
     }
+    // The tutorial performs its own jumps and slides; a finger of the bot's would undo them.
+    if (control->getGuideOver()) {
+        releaseAll(session);
+        return;
+    }
 
     const engine::Rect hero = actor->getBoundingBox();
     const float heroLeft = hero.origin.x;

@@ -61,6 +61,7 @@ void RunWatch::observe(uint64_t frame) {
     }
     if (VXMapLayer* map = control->getMapLayer()) {
         run.mapLevel = std::max(run.mapLevel, map->getMapLevel());
+        run.goldArea = run.goldArea || map->getSuperMode();
     }
     if (control->getGuideOver()) {
         run.ended = "tutorial";
@@ -112,6 +113,7 @@ nlohmann::json RunWatch::toJson() const {
                        {"goldEarned", r.goldEnd - r.goldStart + 2000 * r.revivals},
                        {"revivals", r.revivals},
                        {"mapLevel", r.mapLevel},
+                       {"goldArea", r.goldArea},
                        {"ended", r.ended}});
     }
     return out;
