@@ -164,7 +164,8 @@ void VXMapLayer::update(float dt) {
     if (isMapStop_) {
         return;
     }
-    dt = std::min(dt, world::kMaxFrameTime);
+    // A frame never moves the world back, nor by more than half a second of travel.
+    dt = dt >= 0.0f ? std::min(dt, world::kMaxFrameTime) : 0.0f;
     const float d = speed_ * dt;
     runDistance += d;
 

@@ -222,7 +222,8 @@ TEST_F(MapLayerTest, OneFrameMovesAtMostHalfASecondOfTravel) {
         float dt;
         float distance;
     };
-    for (const Case& c : {Case{1.0f / 60.0f, 7.5f}, Case{0.5f, 225.0f}, Case{2.0f, 225.0f}}) {
+    for (const Case& c : {Case{1.0f / 60.0f, 7.5f}, Case{0.5f, 225.0f}, Case{2.0f, 225.0f},
+                          Case{-1.0f, 0.0f}, Case{std::nanf(""), 0.0f}}) {
         SCOPED_TRACE(c.dt);
         ASSERT_NE(makeMap(), nullptr);
         VXBox* road = boxes().front();
