@@ -307,12 +307,19 @@ TEST_F(AssetsTest, BitmapFontTextsHaveEveryGlyph) {
         {"font/ziti_5.fnt", {"0123456789"}},
         {"font/power_time.fnt", {"0123456789:", "00:09:59"}},
     };
+    // Every font also carries printable ASCII, so numbers, signs and Latin text always show.
+    std::string ascii;
+    for (char ch = ' '; ch <= '~'; ++ch) {
+        ascii += ch;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
         const engine::BitmapFont* font = engine::BitmapFontCache::instance().fontForFile(c.font);
         ASSERT_NE(font, nullptr);
+        std::vector<std::string> texts = c.texts;
+        texts.push_back(ascii);
         std::vector<std::string> missing;
-        for (const std::string& text : c.texts) {
+        for (const std::string& text : texts) {
             for (const uint32_t code : engine::decodeUtf8(text)) {
                 if (font->glyph(code) == nullptr) {
                     char hex[16];
