@@ -172,7 +172,7 @@ TEST_F(LoadingTest, TipsChangeWhileArmaturesArriveAndHideAfterTheLast) {
     EXPECT_FALSE(tip->isVisible());
 }
 
-TEST_F(LoadingTest, TheTipFollowsTheGenerator) {
+TEST_F(LoadingTest, EachArmatureButTheLastDrawsATipFromTheGenerator) {
     HelloWorld* layer = HelloWorld::create();
     ASSERT_NE(layer, nullptr);
     engine::Rand48 reference;
@@ -186,6 +186,11 @@ TEST_F(LoadingTest, TheTipFollowsTheGenerator) {
             << "after armature " << i;
     }
     EXPECT_FALSE(layer->getIsLoaded());
+    // Nothing is written before the last armature.
+    EXPECT_EQ(stored(StoreId::kTutorialStage), 0);
+    EXPECT_EQ(stored(StoreId::kGold), 0);
+    layer->dataLoaded(1.0f);
+    EXPECT_EQ(stored(StoreId::kTutorialStage), 1);
 }
 
 TEST_F(LoadingTest, ARepeatedCompletionChangesNothing) {
