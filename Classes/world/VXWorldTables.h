@@ -1,68 +1,15 @@
 #pragma once
-// The tuning tables of the run world: road generation, placement odds, coin crowds, parallax
-// themes, box art and the particle effects. Only the world's classes read them.
+// The run world's own numbers: track geometry and speeds, z-orders, parallax themes, box art
+// and the particle effects. The road table, the heights and the crowd tables, which other parts
+// of the game share, are in GameData.h (namespace world as well).
 
 #include <array>
+
+#include "GameData.h"
 
 namespace world {
 
 // ---- road generation --------------------------------------------------------------------
-// One entry of a level's road table: kind 1 is a road of `size` middle tiles, kind 2 a gap of
-// `size` pixels.
-struct RoadEntry {
-    int kind = 1;
-    int size = 0;
-};
-inline constexpr int kRoadEntriesPerLevel = 20;
-inline constexpr int kMapLevels = 10;
-
-struct RoadLevel {
-    // Every entry after this one is a gap.
-    int lastRoadIndex = 0;
-    std::array<RoadEntry, kRoadEntriesPerLevel> entries{};
-};
-
-namespace detail {
-// Roads first, then gaps, as the table is laid out.
-template <std::size_t R>
-constexpr RoadLevel makeLevel(const int (&roads)[R],
-                              std::array<int, kRoadEntriesPerLevel - R> gaps) {
-    RoadLevel level{static_cast<int>(R) - 1, {}};
-    for (std::size_t i = 0; i < R; ++i) {
-        level.entries[i] = {1, roads[i]};
-    }
-    for (std::size_t i = 0; i < gaps.size(); ++i) {
-        level.entries[R + i] = {2, gaps[i]};
-    }
-    return level;
-}
-}  // namespace detail
-
-inline constexpr std::array<RoadLevel, kMapLevels> kRoadTable = {
-    detail::makeLevel({10, 10, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 7, 7}, {200, 200, 200, 200, 200, 200}),
-    detail::makeLevel({8, 8, 8, 7, 7, 7, 7, 16, 6, 6, 6, 6, 6},
-                      {200, 200, 200, 200, 200, 200, 200}),
-    detail::makeLevel({8, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5},
-                      {200, 200, 200, 200, 200, 200, 200, 200}),
-    detail::makeLevel({7, 7, 6, 6, 6, 5, 5, 5, 5, 4, 4, 3},
-                      {200, 200, 200, 200, 200, 200, 200, 200}),
-    detail::makeLevel({7, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3},
-                      {250, 250, 200, 200, 200, 200, 200, 200}),
-    detail::makeLevel({6, 6, 5, 5, 4, 4, 4, 3, 3, 3, 3, 2},
-                      {250, 250, 250, 250, 200, 200, 200, 200}),
-    detail::makeLevel({5, 5, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2},
-                      {300, 300, 300, 300, 250, 250, 250, 250}),
-    detail::makeLevel({5, 4, 3, 3, 2, 2, 2, 2, 2, 2, 1, 1},
-                      {300, 300, 300, 300, 300, 300, 300, 300}),
-    detail::makeLevel({4, 3, 2, 2, 2, 2, 1, 1, 1, 1},
-                      {300, 300, 300, 300, 300, 300, 250, 250, 250, 250}),
-    detail::makeLevel({3, 2, 2, 1, 1, 1, 1, 1},
-                      {300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300}),
-};
-
-// Top surface of a road by height index.
-inline constexpr std::array<int, 3> kHeightTable = {90, 120, 150};
-
 // Roads overlap the one before them by this much.
 inline constexpr int kRoadOverlap = 34;
 inline constexpr int kStartRoadTiles = 12;
@@ -75,78 +22,8 @@ inline constexpr float kMaxFrameTime = 0.5f;
 inline constexpr float kLevelPixels = 800.0f * 20.0f;
 
 // ---- placement ----------------------------------------------------------------------------
-inline constexpr std::array<float, kMapLevels> kCrowdProbability = {0.2f, 0.3f, 0.35f, 0.4f, 0.5f,
-                                                                    0.6f, 0.7f, 0.8f,  0.8f, 0.7f};
-inline constexpr std::array<float, kMapLevels> kBuffProbability = {0.1f, 0.1f, 0.2f, 0.2f, 0.3f,
-                                                                   0.3f, 0.4f, 0.4f, 0.5f, 0.5f};
-// A buff draw r gives the first type whose threshold is >= r.
-struct BuffThreshold {
-    float upTo = 0.0f;
-    int type = 0;
-};
-inline constexpr std::array<BuffThreshold, 5> kBuffThresholds = {
-    {{0.2f, 13}, {0.4f, 14}, {0.6f, 15}, {0.7f, 16}, {1.0f, 17}}};
-
 inline constexpr int kCoinSpacing = 33;
 inline constexpr int kCrowdCell = 165;
-inline constexpr int kCrowdRows = 7;
-inline constexpr int kCrowdColumns = 5;
-inline constexpr int kCrowdPatternCount = 49;
-inline constexpr int kFirstFigurePattern = 39;
-
-// Coin crowds, row 0 on top: '.' empty, '1' a coin, '2' a buff cell. Patterns 0-9 are digits,
-// 10-35 the letters A-Z (letter code - 55), then '?', '!', a second 4 and ten figures.
-inline constexpr const char* kCrowdPatterns[kCrowdPatternCount][kCrowdRows] = {
-    {".111.", "1...1", "1..11", "1.1.1", "11..1", "1...1", ".111."},  // 0
-    {"..1..", ".11..", "1.1..", "..1..", "..1..", "..1..", "11111"},  // 1
-    {".111.", "1...1", "....1", "...1.", "..1..", ".1...", "11111"},  // 2
-    {".111.", "1...1", "....1", "..11.", "....1", "1...1", ".111."},  // 3
-    {"...1.", "..11.", ".1.1.", "1..1.", "11111", "...1.", "...1."},  // 4
-    {"11111", "1....", "1111.", "....1", "....1", "1...1", ".111."},  // 5
-    {".111.", "1...1", "1....", "1111.", "1...1", "1...1", ".111."},  // 6
-    {"11111", "....1", "...1.", "..1..", ".1...", "1....", "1...."},  // 7
-    {".111.", "1...1", "1...1", ".111.", "1...1", "1...1", ".111."},  // 8
-    {".111.", "1...1", "1...1", ".1111", "....1", "1...1", ".111."},  // 9
-    {".111.", "1...1", "1...1", "11111", "1...1", "1...1", "1...1"},  // A
-    {"1111.", "1...1", "1...1", "1111.", "1...1", "1...1", "1111."},  // B
-    {".1111", "1....", "1....", "1....", "1....", "1....", ".1111"},  // C
-    {"1111.", "1...1", "1...1", "1...1", "1...1", "1...1", "1111."},  // D
-    {"11111", "1....", "1....", "1111.", "1....", "1....", "11111"},  // E
-    {"11111", "1....", "1....", "1111.", "1....", "1....", "1...."},  // F
-    {".1111", "1....", "1....", "1.111", "1...1", "1...1", ".111."},  // G
-    {"1...1", "1...1", "1...1", "11111", "1...1", "1...1", "1...1"},  // H
-    {".111.", "..1..", "..1..", "..1..", "..1..", "..1..", ".111."},  // I
-    {".1111", "...1.", "...1.", "...1.", "...1.", "1..1.", ".11.."},  // J
-    {"1...1", "1..1.", "1.1..", "11...", "1.1..", "1..1.", "1...1"},  // K
-    {"1....", "1....", "1....", "1....", "1....", "1....", "11111"},  // L
-    {"1...1", "11.11", "1.1.1", "1.1.1", "1...1", "1...1", "1...1"},  // M
-    {"1...1", "11..1", "1.1.1", "1..11", "1...1", "1...1", "1...1"},  // N
-    {".111.", "1...1", "1...1", "1...1", "1...1", "1...1", ".111."},  // O
-    {"1111.", "1...1", "1...1", "1111.", "1....", "1....", "1...."},  // P
-    {".111.", "1...1", "1...1", "1...1", "1.1.1", "1..11", ".1111"},  // Q
-    {"1111.", "1...1", "1...1", "1111.", "1.1..", "1..1.", "1...1"},  // R
-    {".111.", "1...1", "1....", ".111.", "....1", "1...1", ".111."},  // S
-    {"11111", "..1..", "..1..", "..1..", "..1..", "..1..", "..1.."},  // T
-    {"1...1", "1...1", "1...1", "1...1", "1...1", "1...1", ".111."},  // U
-    {"1...1", "1...1", "1...1", "1...1", "1...1", ".1.1.", "..1.."},  // V
-    {"1...1", "1...1", "1...1", "1...1", "1.1.1", "1.1.1", ".1.1."},  // W
-    {"1...1", "1...1", ".1.1.", "..1..", ".1.1.", "1...1", "1...1"},  // X
-    {"1...1", "1...1", ".1.1.", "..1..", "..1..", "..1..", "..1.."},  // Y
-    {"11111", "....1", "...1.", "..1..", ".1...", "1....", "11111"},  // Z
-    {".111.", "1...1", "....1", "...1.", "..1..", ".....", "..1.."},  // ?
-    {"..1..", "..1..", "..1..", "..1..", "..1..", ".....", "..1.."},  // !
-    {"...1.", "..11.", ".1.1.", "1..1.", "11111", "...1.", "...1."},  // 4 again
-    {"..1..", ".1.1.", "1.1.1", ".121.", "1.1.1", ".1.1.", "..1.."},  // figure 1
-    {".....", ".111.", "11111", "11211", "11111", ".111.", "....."},  // figure 2
-    {".....", "..1..", ".1.1.", "1.2.1", ".1.1.", "..1..", "....."},  // figure 3
-    {".....", "1...1", ".1.1.", "..2..", ".1.1.", "1...1", "....."},  // figure 4
-    {".....", ".1...", "1.1..", "...1.", "....1", ".....", "....."},  // figure 5
-    {".....", ".....", "....1", "...1.", "1.1..", ".1...", "....."},  // figure 6
-    {".....", ".....", ".1...", "1.2.1", "...1.", ".....", "....."},  // figure 7
-    {".....", "..1..", "..1..", "11211", "..1..", "..1..", "....."},  // figure 8
-    {".....", "1...1", "11.11", "11211", "11.11", "1...1", "....."},  // figure 9
-    {"..1..", "..1..", "1.1.1", "11211", "1.1.1", "..1..", "..1.."},  // figure 10
-};
 
 // ---- z-orders -----------------------------------------------------------------------------
 inline constexpr int kZRoad = 10;
