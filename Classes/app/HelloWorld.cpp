@@ -155,6 +155,7 @@ void HelloWorld::showWords() {
     const long index = engine::Services::instance().rand48().next() % kTipCount;
     tipLabel->setString(std::string(kTipPrefix) + kTips[index]);
     tipLabel->setColor(engine::colors::yellow);
+    tipLabel->setTextColor(engine::Color4{255, 255, 0, 255});
 }
 
 void HelloWorld::forEgame(float) {

@@ -13,6 +13,7 @@
 #include "engine/Menu.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
+#include "engine/Sprite.h"
 #include "engine/SpriteFrames.h"
 #include "menus/VXStart.h"
 #include "menus_fixture.h"
@@ -57,6 +58,16 @@ TEST_F(LoadingTest, BuildsTitleStartButtonTipMusicAndSheets) {
     HelloWorld* layer = launch();
     ASSERT_NE(layer, nullptr);
 
+    bool titleCentred = false;
+    for (engine::Node* child : layer->getChildren()) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(child);
+        titleCentred =
+            titleCentred ||
+            (sprite != nullptr && sprite->getTexture() != nullptr &&
+             sprite->getTexture()->path().find("brevola/gameTitleBg.png") != std::string::npos &&
+             sprite->getPosition() == engine::Vec2(400, 240));
+    }
+    EXPECT_TRUE(titleCentred);
     engine::MenuItem* start = startButton(layer);
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->getPosition(), engine::Vec2(660, 100));
@@ -165,6 +176,7 @@ TEST_F(LoadingTest, TipsChangeWhileArmaturesArriveAndHideAfterTheLast) {
                 shown == std::string("Tips:") + HelloWorld::kTips[1])
         << shown;
     EXPECT_EQ(tip->getColor(), engine::colors::yellow);
+    EXPECT_EQ(tip->getTextColor(), (engine::Color4{255, 255, 0, 255}));
 
     stepSeconds(1.4);
     EXPECT_TRUE(tip->isVisible());
