@@ -7,8 +7,10 @@
 
 #include "GameData.h"
 #include "WorldFixture.h"
+#include "engine/FileSystem.h"
 #include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
+#include "engine/Texture.h"
 #include "world/VXAutoScrollLayer.h"
 #include "world/VXEffectLayer.h"
 
@@ -350,6 +352,14 @@ TEST_F(MapLayerTest, MissingRoadArtLogsAndStopsGeneratingForTheFrame) {
     map->showGuideRoad();
     EXPECT_EQ(logs->count("no guide road could be made"), 1u);
     EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(MapLayerTest, WithoutTheBoxSheetNoMapIsMade) {
+    engine::SpriteFrameCache::instance().removeAll();
+    engine::TextureCache::instance().clear();
+    engine::FileSystem::instance().clearSearchPaths();
+    EXPECT_EQ(VXMapLayer::create(), nullptr);
+    EXPECT_EQ(logs->count("no box.png"), 1u);
 }
 
 // ---- background theme -----------------------------------------------------------------------
