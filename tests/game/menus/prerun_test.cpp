@@ -339,6 +339,11 @@ TEST_F(PreRunTest, SignInIsOfferedOnTheFirstVisitOfADay) {
     EXPECT_EQ(stored(StoreId::kSignOffered), 0);
     EXPECT_EQ(sign->getPosition(), engine::Vec2(0, 0));
 
+    // Claiming pays the first day's 1000 gold, which the scene shows at once.
+    tapWidget(sign, "btn_buy");
+    EXPECT_EQ(stored(StoreId::kGold), 2000);
+    EXPECT_EQ(textOf(scene->getGoldLabel()), "2000");
+
     // The same day again: no offer.
     scene = open();
     EXPECT_EQ(dialogOn(scene), nullptr);
