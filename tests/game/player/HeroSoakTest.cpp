@@ -12,8 +12,8 @@
 namespace herotest {
 namespace {
 
-// Simulated length of the run; at 60 frames a second it takes about half a minute under the
-// sanitizers.
+// Simulated length of the run at 60 frames a second; ten minutes take about 15 s of real time
+// under the sanitizers.
 constexpr int kSoakMinutes = 10;
 constexpr int kFramesPerMinute = 60 * 60;
 
