@@ -50,5 +50,6 @@ class HelloWorld : public engine::Layer {
 
 // Writes what a new player starts with (every write flushed): tutorial stage 1, heroes and pets
 // at level 1 and owned, no pet, 1000 gold, both switches on, mode 0 open and the others locked,
-// an avatar 1..5 drawn from the engine's random source.
+// the leaderboard avatar drawn from the engine's random source (1..5, or 6 for a draw of exactly
+// 1).
 void writeFirstLaunchStore();
