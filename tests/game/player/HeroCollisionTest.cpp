@@ -292,6 +292,48 @@ TEST_F(HeroCollisionTest, ABlockedHeroIsCarriedBackWithTheWorldUntilItIsLost) {
     EXPECT_LE(hero->getBoundingBox().maxX(), 0.0f);
 }
 
+TEST_F(HeroCollisionTest, AGlideEndsOnObstaclesAndStopsUnderBars) {
+    struct Case {
+        const char* name;
+        int heroType;
+        bool gliding;
+        int boxType;
+        float gravityAfter;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"glider onto an obstacle", 2, true, 4, 3500.0f, false},
+        {"glider onto a spring", 2, true, 8, 3500.0f, false},
+        {"other hero, slow fall, onto an obstacle", 0, false, 4, 100.0f, false},
+        {"glider landing under a bar", 2, true, 9, 100.0f, true},
+        {"jumper landing under a bar", 2, false, 10, 100.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeHero(c.heroType);
+        VXBox* box = nullptr;
+        if (c.boxType == 9 || c.boxType == 10) {
+            // Feet 1 px over the road, head inside the bar above it; the road comes first in
+            // the track, so the landing is resolved and the bar is not.
+            box = addBox(c.boxType, {250.0f, 0.0f});
+            box->setPositionY(kRoadTop[0] + 50.0f + box->getContentSize().height / 2.0f);
+            hero->setPosition(250.0f, kRoadTop[0] + 1.0f + kHeroHeight / 2.0f);
+        } else {
+            box = addBoxOnRoad(c.boxType, road, 250.0f, c.boxType == 8 ? 0.0f : kObstacleSink);
+            hero->setPosition(250.0f, box->getBoundingBox().maxY() + 1.0f + kHeroHeight / 2.0f);
+        }
+        hero->setActorState(c.gliding ? 9 : 0);
+        hero->setActorGravity(100.0f);
+        hero->setSpeed(-60.0f);
+        step();
+        EXPECT_EQ(hero->getActorGravity(), c.gravityAfter);
+        EXPECT_EQ(hero->getIsOnBlock(), c.blocked);
+        hero->removeFromParent();
+        box->removeFromParent();
+        map->getBoxArray()->eraseObject(box);
+    }
+}
+
 struct Lost {
     const char* name;
     engine::Vec2 at;
