@@ -64,6 +64,7 @@ TEST_F(HeroStateTest, EachTypeIsBuiltFromItsRow) {
         // The body is invisible; the armature stands at half the frame width (58 px), the
         // glow is hidden one z above it.
         EXPECT_EQ(made->getOpacity(), 0);
+        EXPECT_EQ(made->getArmature()->displayedOpacity(), 1.0f);
         EXPECT_FLOAT_EQ(made->getArmature()->getPositionX(), 29.0f);
         EXPECT_FLOAT_EQ(made->getArmature()->getPositionY(), 0.0f);
         ASSERT_NE(made->getGlowSprite(), nullptr);
