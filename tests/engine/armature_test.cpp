@@ -231,6 +231,9 @@ TEST_F(ArmatureTest, ResetDropsPendingLoadsAndReleasesTheirTargets) {
                               [&](float) { ++calls; });
     }
     EXPECT_EQ(target->referenceCount(), 7u);
+    // Time for the loader to finish some files, so that their completions wait on the main
+    // thread's queue when the reset comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     manager.reset();
     EXPECT_EQ(target->referenceCount(), 1u);
     EXPECT_EQ(manager.queuedCount(), 0);
@@ -240,6 +243,10 @@ TEST_F(ArmatureTest, ResetDropsPendingLoadsAndReleasesTheirTargets) {
         step();
     }
     EXPECT_EQ(calls, 0) << "completions from before the reset are dropped";
+    for (const std::string& name : kResArmatures) {
+        EXPECT_FALSE(manager.isLoaded(name))
+            << name << ": a load in flight at the reset is dropped";
+    }
     // A node made before the reset keeps its data.
     survivor->getAnimation()->play("fly");
     survivor->getAnimation()->advance(0.5f);
