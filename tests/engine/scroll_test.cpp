@@ -300,20 +300,41 @@ TEST_F(ScrollTest, DragsFollowTheFingerPastTheThresholdAlongTheirDirection) {
 }
 
 TEST_F(ScrollTest, AnOverPullShowsHalfAndBouncesBack) {
+    struct Case {
+        const char* what;
+        Vec2 start;   // offset before the drag
+        Vec2 moveBy;  // of the finger
+        Vec2 pulled;  // offset while held
+        Vec2 back;    // offset after the bounce
+    };
+    // The range is x -400..0, y -200..0; each drag goes 60 past an edge (after 20 inside).
+    const std::vector<Case> cases = {
+        {"past the left edge", {-20, -100}, {80, 0}, {30, -100}, {0, -100}},
+        {"past the right edge", {-380, -100}, {-80, 0}, {-430, -100}, {-400, -100}},
+        {"past the bottom edge", {-100, -20}, {0, 80}, {-100, 30}, {-100, 0}},
+        {"past the top edge", {-100, -180}, {0, -80}, {-100, -230}, {-100, -200}},
+    };
     ScrollView* view = addView();
     ASSERT_NE(view, nullptr);
-    press({200, 150});
-    drag({260, 150});  // 60 to the right of the left edge's limit of 0
-    expectNear(view->getContentOffset(), {30, 0});
-    EXPECT_TRUE(view->isDragging());
-    release({260, 150});
-    EXPECT_FALSE(view->isDragging());
-    EXPECT_TRUE(view->isAnimating());
-    step(10);
-    EXPECT_EQ(view->getContentOffset(), Vec2(0, 0));
+    const Vec2 from(200, 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setContentOffset(c.start);
+        press(from);
+        drag(from + c.moveBy);
+        expectNear(view->getContentOffset(), c.pulled);
+        EXPECT_TRUE(view->isDragging());
+        release(from + c.moveBy);
+        EXPECT_FALSE(view->isDragging());
+        EXPECT_TRUE(view->isAnimating());
+        step(10);
+        EXPECT_EQ(view->getContentOffset(), c.back);
+        EXPECT_FALSE(view->isAnimating());
+    }
 
     view->setBounceable(false);
-    press({200, 150});
+    view->setContentOffset({0, 0});
+    press(from);
     drag({260, 150});
     expectNear(view->getContentOffset(), {0, 0});
     drag({100, 150});
