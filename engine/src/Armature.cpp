@@ -632,7 +632,12 @@ ArmatureDataManager& ArmatureDataManager::instance() {
     return manager;
 }
 
-ArmatureDataManager::ArmatureDataManager() : impl_(std::make_unique<Impl>()) {}
+ArmatureDataManager::ArmatureDataManager() : impl_(std::make_unique<Impl>()) {
+    // The loader thread reads files and posts to the stage until this manager's destructor has
+    // joined it; made first, both outlive the manager at exit.
+    FileSystem::instance();
+    Stage::instance();
+}
 
 ArmatureDataManager::~ArmatureDataManager() {
     impl_->stopLoader();
