@@ -551,6 +551,9 @@ struct ArmatureDataManager::Impl {
     uint64_t nextId = 1;
     int queued = 0;
     int finished = 0;
+    // Jobs taken by the loader and not yet handed to the main thread (guarded by `mutex`).
+    int reading = 0;
+    std::condition_variable idle;
 
     void startLoader() {
         if (!loader.joinable()) {
@@ -566,6 +569,7 @@ struct ArmatureDataManager::Impl {
             jobs.clear();
         }
         wake.notify_all();
+        idle.notify_all();
         if (loader.joinable()) {
             loader.join();
         }
@@ -584,6 +588,7 @@ struct ArmatureDataManager::Impl {
                 }
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                ++reading;
             }
             auto outcome = std::make_shared<LoadOutcome>();
             if (!job.alreadyLoaded) {
@@ -592,6 +597,11 @@ struct ArmatureDataManager::Impl {
             Stage::instance().runOnMainThread([this, id = job.id, gen = job.generation, outcome] {
                 complete(id, gen, *outcome);
             });
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                --reading;
+            }
+            idle.notify_all();
         }
     }
 
@@ -686,6 +696,13 @@ std::shared_ptr<const ArmatureData> ArmatureDataManager::findShared(const std::s
     std::lock_guard<std::mutex> lock(impl_->mutex);
     auto it = impl_->cache.find(name);
     return it == impl_->cache.end() ? nullptr : it->second;
+}
+
+void ArmatureDataManager::waitForLoader() {
+    Impl& impl = *impl_;
+    std::unique_lock<std::mutex> lock(impl.mutex);
+    impl.idle.wait(lock,
+                   [&impl] { return impl.stopping || (impl.jobs.empty() && impl.reading == 0); });
 }
 
 int ArmatureDataManager::queuedCount() const {

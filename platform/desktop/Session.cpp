@@ -248,6 +248,9 @@ void Session::tick() {
     for (const InputEvent& e : now) {
         deliver(e);
     }
+    // Loads queued in the last frame complete at the start of this one on every machine, so a
+    // recording replays the same way however busy the loader thread was.
+    engine::ArmatureDataManager::instance().waitForLoader();
     engine::Stage& stage = engine::Stage::instance();
     stage.mainLoop(static_cast<float>(stage.getAnimationInterval()));
     ++frame_;

@@ -123,6 +123,12 @@ class ArmatureDataManager {
     std::shared_ptr<const ArmatureData> findShared(const std::string& name) const;
     bool isLoaded(const std::string& name) const { return find(name) != nullptr; }
 
+    // Blocks until the loader thread has read every file queued so far and handed its
+    // completion to the main thread's queue. A simulation that must play the same way every
+    // time calls it before each frame, so a load queued in one frame always completes at the
+    // start of the next, however fast the machine is.
+    void waitForLoader();
+
     // Files queued for asynchronous loading and how many of them have finished.
     int queuedCount() const;
     int finishedCount() const;
