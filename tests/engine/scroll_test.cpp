@@ -359,7 +359,7 @@ TEST_F(ScrollTest, DisabledTouchOrAButtonInTheContentLeavesTheViewStill) {
     engine::MenuItem* button = engine::MenuItem::create([&](engine::MenuItem*) { ++taps; });
     button->setContentSize({40, 40});
     button->setPosition(50, 50);
-    engine::Menu* menu = engine::Menu::create({button});
+    engine::Menu* menu = engine::Menu::create(button);
     menu->setContentSize({600, 300});
     view->getContainer()->addChild(menu);
     step();
