@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "GameData.h"
+#include "engine/Armature.h"
 #include "engine/FileSystem.h"
 #include "engine/Ref.h"
 #include "engine/Settings.h"
@@ -175,6 +176,8 @@ std::string makeTempDir() {
 
 // Everything global goes back to how a new process finds it.
 void resetEverything() {
+    // First the loader thread, which reads through the search paths reset below.
+    engine::ArmatureDataManager::instance().reset();
     engine::Stage::instance().reset();
     resetGameProcessState();
     engine::Stage::instance().reset();
