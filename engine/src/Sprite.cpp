@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
+Sprite* Sprite::create() {
+    return createAutoreleased<Sprite>();
+}
 
 Sprite* Sprite::create(const std::string& file) {
     Sprite* s = new (std::nothrow) Sprite();
@@ -129,7 +131,9 @@ void Sprite::setSpriteFrame(const std::string& frameName) {
     }
 }
 
-void Sprite::showFrame(const std::string& frameName) { setSpriteFrame(frameName); }
+void Sprite::showFrame(const std::string& frameName) {
+    setSpriteFrame(frameName);
+}
 
 bool Sprite::setTexture(const std::string& file) {
     Texture* texture = TextureCache::instance().addImage(file);
@@ -158,8 +162,9 @@ void Sprite::draw(DrawList& list, const Transform& transform, float opacity) {
     const float y = (content.height - rect_.size.height) / 2.0f + trimOffset_.y;
     Transform t = transform;
     if (flippedX_ || flippedY_) {
-        t = t * Transform::translation(flippedX_ ? content.width : 0.0f,
-                                       flippedY_ ? content.height : 0.0f) *
+        t = t *
+            Transform::translation(flippedX_ ? content.width : 0.0f,
+                                   flippedY_ ? content.height : 0.0f) *
             Transform::scaling(flippedX_ ? -1.0f : 1.0f, flippedY_ ? -1.0f : 1.0f);
     }
     DrawCommand cmd;
