@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "JsonDepth.h"
 #include "engine/FileSystem.h"
 #include "engine/Render.h"
 #include "engine/Services.h"
@@ -45,36 +46,7 @@ constexpr std::size_t kMaxBones = 4096;
 // keyframe); a few more are tolerated, far more is no armature and would only cost stack.
 constexpr int kMaxJsonDepth = 16;
 
-// The deepest bracket nesting outside strings; stops counting once past `limit`.
-int jsonDepth(std::string_view bytes, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char ch : bytes) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (ch == '"') {
-            inString = true;
-        } else if (ch == '[' || ch == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) {
-                return deepest;
-            }
-        } else if ((ch == ']' || ch == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
+using detail::jsonDepth;
 
 // Reading fails with the first complaint; `where` names the place in the file.
 struct ParseError {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "JsonDepth.h"
 #include "engine/FileSystem.h"
 
 namespace engine {
@@ -30,36 +31,7 @@ constexpr double kMaxCoordinate = 1.0e6;
 // A damaged file should not flood the log: after this many complaints only a summary follows.
 constexpr int kMaxWarnings = 20;
 
-// The deepest bracket nesting outside strings; stops counting once past `limit`.
-int jsonDepth(std::string_view bytes, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char ch : bytes) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (ch == '"') {
-            inString = true;
-        } else if (ch == '[' || ch == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) {
-                return deepest;
-            }
-        } else if ((ch == ']' || ch == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
+using detail::jsonDepth;
 
 const char* typeName(const Json& value) {
     switch (value.type()) {
