@@ -10,6 +10,7 @@
 #include "engine/Events.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
+#include "engine/Notifications.h"
 #include "engine/Services.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrames.h"
@@ -26,6 +27,7 @@ constexpr char kTipFont[] = "arial";
 constexpr float kTipFontSize = 25.0f;
 constexpr char kTipPrefix[] = "Tips:";
 constexpr char kHideTipKey[] = "forEgame";
+constexpr char kEventBuyCoin[] = "TAG_BUY_COIN";
 constexpr int kStartingGold = 1000;
 constexpr int kAvatarCount = 5;
 
@@ -144,7 +146,10 @@ void HelloWorld::dataLoaded(float percent) {
     isLoaded = true;
     if (VXGameSave::getDataById(StoreId::kTutorialStage) == 0) {
         writeFirstLaunchStore();
+        engine::NotificationCenter::instance().post(kEventBuyCoin);
     }
+    // A menu opened by an early start press redraws itself from the store and the armatures.
+    engine::NotificationCenter::instance().post(kEventLoadingDone);
     scheduleOnce([this](float dt) { forEgame(dt); }, kHideTipKey, kTipHideDelay);
 }
 

@@ -8,6 +8,10 @@
 
 #include "engine/Node.h"
 
+// Posted once the loading has ended (after the first-launch store, when there was one): a menu
+// built before then, when start was pressed early, shows an empty store and lacks the armatures.
+inline constexpr char kEventLoadingDone[] = "EVENT_LOADING_DONE";
+
 namespace engine {
 class SystemFontLabel;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GameData.h"
+#include "HelloWorld.h"
 #include "HostExit.h"
 #include "LifeCD.h"
 #include "VXGameSave.h"
@@ -89,6 +90,7 @@ PropScene::PropScene() {
     center.addObserver(this, kEventLifeCdUpdate, [this] { showCountdown(nullptr); });
     center.addObserver(this, kEventSelectHeroName, [this] { selectHero(nullptr); });
     center.addObserver(this, kEventSelectPetName, [this] { selectPet(nullptr); });
+    center.addObserver(this, kEventLoadingDone, [this] { refreshFromStore(nullptr); });
 }
 
 PropScene::~PropScene() {
@@ -357,6 +359,17 @@ void PropScene::showUpdateHeart(engine::Ref*) {
 
 void PropScene::showCountdown(engine::Ref*) {
     setText(countdownLabel, VXStart::countdownText());
+}
+
+void PropScene::refreshFromStore(engine::Ref*) {
+    updateGoldView(nullptr);
+    showUpdateHeart(nullptr);
+    setText(bestDistanceLabel, std::to_string(VXGameSave::getDataById(StoreId::kBestDistance)));
+    for (int i = 0; i < kPropCount; ++i) {
+        setText(propCountLabels[i], std::to_string(VXGameSave::getDataById(kPropStoreId[i])));
+    }
+    selectHero(nullptr);
+    selectPet(nullptr);
 }
 
 void PropScene::onKeyPressed(int keyCode) {

@@ -54,6 +54,9 @@ class PropScene : public engine::Layer {
     void updateGoldView(engine::Ref* sender);
     void showUpdateHeart(engine::Ref* sender);
     void showCountdown(engine::Ref* sender);
+    // The views of the store, the hero and the pet drawn again: the loading may end (writing
+    // the first-launch store and bringing the armatures) after the scene was built.
+    void refreshFromStore(engine::Ref* sender);
     // The back key asks the host to leave; other keys do nothing.
     void onKeyPressed(int keyCode);
 

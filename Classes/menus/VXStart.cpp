@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GameData.h"
+#include "HelloWorld.h"
 #include "HostExit.h"
 #include "LifeCD.h"
 #include "VXGameSave.h"
@@ -95,6 +96,7 @@ VXStart::VXStart() {
     center.addObserver(this, kEventLifeChange, [this] { showUpdateHeart(nullptr); });
     center.addObserver(this, kEventBuyCoin, [this] { updateGoldView(nullptr); });
     center.addObserver(this, kEventLifeCdUpdate, [this] { showCountdown(nullptr); });
+    center.addObserver(this, kEventLoadingDone, [this] { refreshFromStore(nullptr); });
 }
 
 VXStart::~VXStart() {
@@ -120,9 +122,10 @@ bool VXStart::init() {
 
     unlockMode = 1;
     setRankTime();
-    if (VXRank* rank = VXRank::create()) {
-        root->addChild(rank);
-        rank->setPosition(200, win.height / 2 + 20);
+    rankBoard = VXRank::create();
+    if (rankBoard != nullptr) {
+        root->addChild(rankBoard);
+        rankBoard->setPosition(200, win.height / 2 + 20);
     }
 
     if (layoutRoot != nullptr) {
@@ -176,6 +179,22 @@ void VXStart::bindLayout(engine::Node* root) {
     }
     if (lockImage3 != nullptr && VXGameSave::getDataById(StoreId::kModeUnlockedFirst + 2) != 0) {
         lockImage3->setVisible(false);
+    }
+}
+
+void VXStart::refreshFromStore(engine::Ref*) {
+    updateGoldView(nullptr);
+    showUpdateHeart(nullptr);
+    setText(bestDistanceLabel, std::to_string(VXGameSave::getDataById(StoreId::kBestDistance)));
+    engine::Widget* locks[] = {lockImage2, lockImage3};
+    for (int i = 0; i < 2; ++i) {
+        if (locks[i] != nullptr) {
+            locks[i]->setVisible(VXGameSave::getDataById(StoreId::kModeUnlockedFirst + 1 + i) == 0);
+        }
+    }
+    // The player's row carries the avatar the first launch draws.
+    if (rankBoard != nullptr && rankBoard->rankTable != nullptr) {
+        rankBoard->rankTable->reloadData();
     }
 }
 

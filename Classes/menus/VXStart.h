@@ -12,6 +12,7 @@
 namespace engine {
 class BitmapFontLabel;
 }
+class VXRank;
 
 class VXStart : public engine::Layer {
   public:
@@ -47,6 +48,10 @@ class VXStart : public engine::Layer {
     void showUpdateHeart(engine::Ref* sender);
     // Countdown label from the recovery timer, empty when the hearts are full.
     void showCountdown(engine::Ref* sender);
+    // Every view that shows the store (gold, hearts, best distance, locks, the board's player
+    // row) read again: the loading may end, and write the first-launch store, after the menu
+    // was built.
+    void refreshFromStore(engine::Ref* sender);
     // The back key asks the host to leave; other keys do nothing.
     void onKeyPressed(int keyCode);
 
@@ -57,6 +62,7 @@ class VXStart : public engine::Layer {
     engine::Widget* getLockImage2() const { return lockImage2; }
     engine::Widget* getLockImage3() const { return lockImage3; }
     int getUnlockMode() const { return unlockMode; }
+    VXRank* getRankBoard() const { return rankBoard; }
     // The layout's root, null when "MainScene.csb" could not be read.
     engine::Widget* getLayoutRoot() const { return layoutRoot; }
 
@@ -92,6 +98,7 @@ class VXStart : public engine::Layer {
     engine::BitmapFontLabel* bestDistanceLabel = nullptr;
     engine::Widget* lockImage2 = nullptr;
     engine::Widget* lockImage3 = nullptr;
-    int unlockMode = 1;    // 2 or 3 while that mode's unlock dialog is open
-    bool leaving = false;  // the pre-run scene is on its way in
+    VXRank* rankBoard = nullptr;  // a child of the layout root, or null
+    int unlockMode = 1;           // 2 or 3 while that mode's unlock dialog is open
+    bool leaving = false;         // the pre-run scene is on its way in
 };

@@ -7,6 +7,7 @@
 
 #include "GameData.h"
 #include "HelloWorld.h"
+#include "LifeCD.h"
 #include "VXGameSave.h"
 #include "engine/Armature.h"
 #include "engine/Label.h"
@@ -15,6 +16,7 @@
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrames.h"
+#include "menus/PropScene.h"
 #include "menus/VXStart.h"
 #include "menus_fixture.h"
 
@@ -241,10 +243,36 @@ TEST_F(LoadingTest, StartPressedEarlyOpensTheMenuAtOnceAndTheStoreIsStillWritten
     waitForArmatures();
     EXPECT_EQ(stored(StoreId::kGold), 1000);
     EXPECT_EQ(stored(StoreId::kTutorialStage), 1);
-    // The next menu shows the new store.
+    // The open menu follows the store once it is written, and so does the next one.
+    ASSERT_EQ(layerOf<VXStart>(), menu);
+    EXPECT_EQ(textOf(menu->getGoldLabel()), "1000");
+    EXPECT_EQ(textOf(menu->getHeartLabel()), std::to_string(LIFE));
+    EXPECT_EQ(textOf(menu->getBestDistanceLabel()), "0");
+    ASSERT_NE(menu->getLockImage2(), nullptr);
+    EXPECT_TRUE(menu->getLockImage2()->isVisible());
     menu = show<VXStart>(VXStart::createScene());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(textOf(menu->getGoldLabel()), "1000");
+}
+
+TEST_F(LoadingTest, APreRunSceneReachedBeforeTheEndRedrawsFromTheWrittenStore) {
+    engine::Scene* scene = HelloWorld::createScene();
+    engine::Stage::instance().runWithScene(scene);
+    // A quick player is past the start menu before the loading ends: the scene is built from
+    // the empty store, where the pet reads as 0 rather than none.
+    engine::Scene* early = PropScene::createScene();
+    auto* prerun = dynamic_cast<PropScene*>(early->getChildren().at(0));
+    ASSERT_NE(prerun, nullptr);
+    EXPECT_EQ(textOf(prerun->getGoldLabel()), "0");
+    engine::Stage::instance().replaceScene(early);
+
+    waitForArmatures();
+    ASSERT_EQ(layerOf<PropScene>(), prerun);
+    EXPECT_EQ(textOf(prerun->getGoldLabel()), "1000");
+    ASSERT_NE(prerun->getHeroArmature(), nullptr);
+    EXPECT_EQ(prerun->getHeroArmature()->getArmatureName(), "09_nan");
+    EXPECT_EQ(prerun->getPetArmature(), nullptr);
+    EXPECT_EQ(prerun->getChildByTag(PropScene::kPetTag), nullptr);
 }
 
 }  // namespace
