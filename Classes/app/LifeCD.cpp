@@ -90,7 +90,16 @@ void readGameData() {
     }
     s_restoring = true;
     setLife(savedLife);
-    LIFE_RECOVER_START = savedStamp;
+    if (!LifeCD::getInstance()->isActive()) {
+        // Full hearts run no recovery. A stamp left beside them (a kill between the two writes
+        // that end a recovery, or a hand edit) would make the next spent heart come back at
+        // its first tick.
+        LIFE_RECOVER_START = 0;
+    } else if (savedStamp != 0) {
+        LIFE_RECOVER_START = savedStamp;
+    }
+    // Hearts missing but no stamp saved (the entry lost or cut off): the stamp setLife just
+    // took stays, so the recovery counts from now instead of from the clock's zero.
     s_restoring = false;
     writeHearts();
 }

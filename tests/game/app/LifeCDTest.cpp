@@ -266,6 +266,45 @@ TEST_F(HeartsTest, KilledProcessKeepsFullHeartsWithoutAStamp) {
     EXPECT_FALSE(LifeCD::getInstance()->isActive());
 }
 
+struct SavedPairCase {
+    const char* name;
+    int savedLife;
+    bool savedStamp;   // true: a stamp 300 s old beside the count; false: stamp 0
+    int lifeAtLaunch;  // a heart is spent right after launch when this is 5
+    int remainAtFirstTick;
+};
+
+TEST_F(HeartsTest, SavedStampCountsOnlyBesideMissingHearts) {
+    const std::vector<SavedPairCase> cases = {
+        // A kill between the write of the fifth heart and the one that clears the stamp.
+        {"full hearts beside a stale stamp", 5, true, 5, 479},
+        {"negative hearts beside a stamp", -3, true, 5, 479},
+        {"hearts missing, stamp lost", 2, false, 2, 479},
+        {"hearts missing with their stamp", 2, true, 2, 480 - 301},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGameProcessState();
+        store().setInt(kKeyLife, c.savedLife);
+        store().setInt(kKeyLifeRecoverStart, c.savedStamp ? stampBefore(300 * 1000) : 0);
+        store().flush();
+        readGameData();
+        EXPECT_EQ(LIFE, c.lifeAtLaunch);
+        const int expectedStamp = c.lifeAtLaunch == 5 ? 0
+                                  : c.savedStamp      ? stampBefore(300 * 1000)
+                                                      : stampNow();
+        EXPECT_EQ(LIFE_RECOVER_START, expectedStamp);
+        EXPECT_EQ(store().getInt(kKeyLifeRecoverStart, -1), expectedStamp);
+        if (LIFE == 5) {
+            setLife(4);
+        }
+        const int lifeBeforeTick = LIFE;
+        secondsPass(1);
+        EXPECT_EQ(LIFE, lifeBeforeTick);
+        EXPECT_EQ(LifeCD::getInstance()->getRemainSeconds(), c.remainAtFirstTick);
+    }
+}
+
 TEST_F(HeartsTest, SaveGameDataWritesCountAndStamp) {
     setLife(3);
     store().remove(kKeyLife);
