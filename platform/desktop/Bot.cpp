@@ -122,6 +122,123 @@ bool isRoad(int type) {
     return type >= 0 && type <= 3;
 }
 
+// What the planner knows of a box: its rectangle where it stands now, and how touching it ends.
+struct Solid {
+    float left, right, bottom, top;
+    int type;
+    float speedScale;  // planes fly at the hero faster than the world moves
+};
+
+enum class Outcome { Lands, Dies, Airborne };
+
+// A look ahead along the hero's path: the hero keeps its x and the world moves left at `speed`;
+// roads and boxes stand still in the world. Planes and bars are left to the slide rules.
+struct Planner {
+    std::vector<Solid> solids;
+    float heroLeft = 0.0f;
+    float heroWidth = 0.0f;
+    float heroHeight = 0.0f;
+    float speed = 0.0f;
+    float gravity = 3500.0f;
+    float jumpSpeed = 900.0f;  // the hero's own jump; springs and obstacles launch relative to it
+    bool huge = false;
+    static constexpr float kStep = 1.0f / 60.0f;
+
+    // Flies from `feet` with upward speed `vy`; `airJumpAt` frames in (0: none) an air jump of
+    // `airJumpSpeed`. Ends when the hero lands on something it may stand on, dies, or is still
+    // in the air after `frames`.
+    Outcome fly(float feet, float vy, int airJumpAt, float airJumpSpeed, int frames) const {
+        int bounces = 0;
+        for (int i = 1; i <= frames; ++i) {
+            if (i == airJumpAt) {
+                vy = airJumpSpeed;
+            }
+            const float before = feet;
+            feet += vy * kStep - gravity * 0.5f * kStep * kStep;
+            vy -= gravity * kStep;
+            if (feet + heroHeight < 0.0f) {
+                return Outcome::Dies;
+            }
+            const float shift = speed * kStep * static_cast<float>(i);
+            for (const Solid& o : solids) {
+                const float left = o.left - shift * o.speedScale;
+                const float right = o.right - shift * o.speedScale;
+                if (right < heroLeft || left > heroLeft + heroWidth) {
+                    continue;
+                }
+                if (feet >= o.top || feet + heroHeight <= o.bottom) {
+                    continue;
+                }
+                if (o.type == 7) {
+                    if (huge) {
+                        continue;
+                    }
+                    return Outcome::Dies;
+                }
+                const bool fromAbove = vy <= 0.0f && before >= o.top - 3.0f;
+                if (isRoad(o.type)) {
+                    if (fromAbove) {
+                        return Outcome::Lands;
+                    }
+                    if (vy > 0.0f && before < o.top) {
+                        continue;  // rising through a road from below
+                    }
+                    return Outcome::Dies;  // its side: blocked and carried off
+                }
+                if (o.type == 6 && !huge) {
+                    return Outcome::Dies;
+                }
+                if (huge && o.type != 8) {
+                    continue;  // smashed
+                }
+                if (fromAbove && o.type != 9 && o.type != 10) {
+                    if (bounces >= 3) {
+                        return Outcome::Lands;
+                    }
+                    // Springs launch, obstacles bounce: the flight goes on from the top.
+                    ++bounces;
+                    feet = o.top;
+                    vy = jumpSpeed * (o.type == 8 ? 1.3f : 0.8f);
+                    airJumpAt = 0;
+                    break;
+                }
+                return Outcome::Dies;
+            }
+        }
+        return Outcome::Airborne;
+    }
+
+    // Frames the hero can keep running on the ground at `feet` with a body `height` tall (half
+    // of it while sliding) before something goes wrong; `frames` when nothing does.
+    int runSafely(float feet, float height, int frames) const {
+        for (int i = 1; i <= frames; ++i) {
+            const float shift = speed * kStep * static_cast<float>(i);
+            bool supported = false;
+            for (const Solid& o : solids) {
+                const float left = o.left - shift * o.speedScale;
+                const float right = o.right - shift * o.speedScale;
+                if (right < heroLeft || left > heroLeft + heroWidth) {
+                    continue;
+                }
+                if (isRoad(o.type) && std::fabs(o.top - feet) < 6.0f) {
+                    supported = true;
+                    continue;
+                }
+                const bool overlaps = o.bottom < feet + height - 2.0f && o.top > feet + 2.0f;
+                // A giant smashes what stands in its way, but not springs or steps up.
+                if (overlaps && !(huge && o.type != 8 && !isRoad(o.type))) {
+                    return i;
+                }
+            }
+            if (!supported) {
+                // Off the end of a road: what follows is a fall.
+                return fly(feet, 0.0f, 0, 0.0f, 90) == Outcome::Lands ? frames : i;
+            }
+        }
+        return frames;
+    }
+};
+
 }  // namespace
 
 bool Bot::done(const Session& session) const {
@@ -305,75 +422,7 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
     if (actor->getActorState() != 6 || standHeight_ <= 0.0f) {
         standHeight_ = hero.size.height;
     }
-    const float head = hero.origin.y + standHeight_;
     const float speed = std::max(map->getSpeed(), 1.0f);
-
-    bool gapAhead = true;      // no road under the hero a little ahead
-    bool wallAhead = false;    // something to jump over
-    bool barAhead = false;     // something to slide under
-    bool barOverhead = false;  // a bar above the hero or just ahead: a slide under way goes on
-    bool groundBelow = false;  // a road under the hero's landing spot
-    bool hazardBelow = false;  // a spike where the hero would land
-    const float probe = heroRight + speed * 0.12f;
-    const float landing = heroLeft + hero.size.width * 0.5f + speed * 0.25f;
-    for (VXBox* box : *map->getBoxArray()) {
-        if (box == nullptr || box->getIsRemove() || box->getIsPervious()) {
-            continue;
-        }
-        const engine::Rect r = box->getBoxRect();
-        const float left = r.origin.x;
-        const float right = r.origin.x + r.size.width;
-        const float bottom = r.origin.y;
-        const float top = r.origin.y + r.size.height;
-        const int type = box->getType();
-        if (isRoad(type)) {
-            if (left <= probe && right >= probe && top <= feet + 8.0f) {
-                gapAhead = false;
-            }
-            if (left <= landing && right >= landing) {
-                groundBelow = true;
-            }
-            // A higher road ahead is a step up: jump onto it.
-            if (left > heroRight - 4.0f && left < heroRight + speed * 0.22f && top > feet + 8.0f) {
-                wallAhead = true;
-            }
-            continue;
-        }
-        const bool plane = type == 7;
-        if (right < heroLeft || left > heroRight + speed * (plane ? 0.6f : 0.3f)) {
-            continue;
-        }
-        // A spike under the landing spot: an air jump carries the hero over it.
-        if (type == 6 && left <= landing + 20.0f && right >= landing - 20.0f && top <= feet) {
-            hazardBelow = true;
-        }
-        if (plane) {
-            // Planes fly at the hero: slide under one at head height, jump one at the feet.
-            if (bottom < head && top > feet) {
-                if (bottom > feet + standHeight_ * 0.5f) {
-                    barAhead = true;
-                } else {
-                    wallAhead = true;
-                }
-            }
-            continue;
-        }
-        const bool overlapsHeight = bottom < head && top > feet;
-        if ((type == 9 || type == 10) && left < heroRight + speed * 0.15f &&
-            right > heroLeft - 5.0f) {
-            barOverhead = true;
-        }
-        if (type == 9 || type == 10) {
-            // A bar at head height is slid under; one at the feet is jumped.
-            if (bottom > feet + standHeight_ * 0.45f && bottom < head) {
-                barAhead = true;
-            } else if (overlapsHeight && left < heroRight + speed * 0.2f) {
-                wallAhead = true;
-            }
-        } else if (overlapsHeight && left < heroRight + speed * 0.22f) {
-            wallAhead = true;
-        }
-    }
 
     const engine::Vec2 jumpAt = touchPointOf(control->jumpButton);
     const engine::Vec2 slideAt = touchPointOf(control->slideButton);
@@ -382,9 +431,78 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         release(session, kJumpFinger);
     }
     const bool onLand = actor->getIsOnLand();
-    // Starting a slide shrinks the body, which can lose the ground for a frame: keep holding.
     const bool sliding = actor->getActorState() == 6;
-    if ((barAhead && (onLand || sliding) && !wallAhead) || (slideHeld_ && barOverhead)) {
+    // Sliding shrinks the body and can lose the ground for a frame; judge from where it stood.
+    if (onLand && !sliding) {
+        groundFeet_ = feet;
+    }
+    Planner plan;
+    plan.heroLeft = heroLeft;
+    plan.heroWidth = hero.size.width;
+    plan.heroHeight = standHeight_;
+    plan.speed = speed;
+    plan.gravity = std::max(actor->getActorGravity(), 1.0f);
+    plan.huge = actor->getIsHuge();
+    plan.jumpSpeed = static_cast<float>(actor->getBaseJumpHigh());
+    for (VXBox* box : *map->getBoxArray()) {
+        if (box == nullptr || box->getIsRemove() || box->getIsPervious()) {
+            continue;
+        }
+        const engine::Rect r = box->getBoxRect();
+        const float scale = box->getType() == 7 ? std::max(box->getSpeedScale(), 1.0f) : 1.0f;
+        if (r.origin.x > heroRight + speed * scale * 1.6f ||
+            r.origin.x + r.size.width < heroLeft - 10.0f) {
+            continue;
+        }
+        plan.solids.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y,
+                               r.origin.y + r.size.height, box->getType(), scale});
+    }
+    const float base = static_cast<float>(actor->getBaseJumpHigh());
+    const int jumpsUsed = actor->getJumpCount();
+    const int jumpsLeft = actor->getMaxJumpTimes() - jumpsUsed;
+    // Whether a jump now (then perhaps one air jump) ends on something to stand on.
+    const auto jumpWorks = [&](float startSpeed, int airJumpsLeft) {
+        if (plan.fly(feet, startSpeed, 0, 0.0f, 90) == Outcome::Lands) {
+            return true;
+        }
+        if (airJumpsLeft <= 0) {
+            return false;
+        }
+        const float second = startSpeed - 50.0f;
+        for (int at = 8; at <= 40; at += 4) {
+            if (plan.fly(feet, startSpeed, at, second, 100) == Outcome::Lands) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const float ground = sliding ? groundFeet_ : feet;
+    constexpr int kHorizon = 45;
+    bool jump = false;
+    bool slide = false;
+    if (onLand || sliding) {
+        const int standing = plan.runSafely(ground, standHeight_, kHorizon);
+        if (standing < kHorizon) {
+            const int low = plan.runSafely(ground, standHeight_ * 0.5f, kHorizon);
+            // Under a bar or a plane a slide goes on as long as standing would hit it.
+            if (low > standing && (low == kHorizon || low > 20 || sliding)) {
+                slide = true;
+            } else {
+                // Trouble ahead: jump once a jump gets over it, or at the last moment anyway.
+                jump = jumpWorks(base - 50.0f * static_cast<float>(jumpsUsed), jumpsLeft - 1) ||
+                       standing <= 3;
+            }
+        }
+    } else if (jumpsLeft > 0 && frame > lastJumpFrame_ + 8) {
+        const float vy = actor->getSpeed();
+        const Outcome ahead = plan.fly(feet, vy, 0, 0.0f, 90);
+        if (ahead == Outcome::Dies) {
+            const float air = base - 50.0f * static_cast<float>(jumpsUsed);
+            // An air jump now if it saves the hero; otherwise wait while falling is still safe.
+            jump = plan.fly(feet, air, 0, 0.0f, 90) != Outcome::Dies || vy < -600.0f;
+        }
+    }
+    if (slide) {
         if (!slideHeld_) {
             slideHeld_ = true;
             press(session, kSlideFinger, slideAt.x, slideAt.y);
@@ -395,13 +513,6 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         slideHeld_ = false;
         release(session, kSlideFinger);
         return;
-    }
-    bool jump = false;
-    if (onLand) {
-        jump = gapAhead || wallAhead;
-    } else if (actor->getSpeed() < 0.0f && (!groundBelow || hazardBelow) &&
-               frame > lastJumpFrame_ + 14) {
-        jump = true;  // falling towards a gap: an air jump
     }
     if (jump && frame > lastJumpFrame_ + 6) {
         jumpHeld_ = true;

@@ -52,6 +52,7 @@ class Bot {
     bool slideHeld_ = false;
     uint64_t lastJumpFrame_ = 0;
     float standHeight_ = 0.0f;
+    float groundFeet_ = 0.0f;
     uint64_t lastPropFrame_ = 0;
     uint64_t deadSince_ = 0;
     int revivalsThisRun_ = 0;
