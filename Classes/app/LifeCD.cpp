@@ -182,7 +182,9 @@ void LifeCD::recoverLife(int elapsed) {
         // The part of a period already served carries over to the next heart.
         LIFE_RECOVER_START = static_cast<int32_t>(static_cast<uint32_t>(nowStamp()) -
                                                   static_cast<uint32_t>(served) * 1000u);
-        persistHearts();
+        // No write of its own: setLife writes the moved stamp together with the new count. A
+        // stamp written first and lost with a kill before the count would drop the earned
+        // hearts.
         setLife(std::min(LIFE + gained, kMaxLife));
     }
     engine::NotificationCenter::instance().post(kEventLifeCdUpdate);
