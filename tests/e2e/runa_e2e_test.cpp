@@ -170,6 +170,29 @@ TEST_F(RunaTest, ReplayReproducesTheRecordedSessionsReport) {
     EXPECT_EQ(withoutWallTime(recorded), withoutWallTime(replayed));
 }
 
+// The bot plays through the screens into a run and its results; played back without the bot,
+// its recorded taps give the same game to the last stored value.
+TEST_F(RunaTest, BotSessionReplaysToTheSameReport) {
+    ASSERT_EQ(run({"--headless", "--autoplay", "--runs", "2", "--seed", "5", "--data-dir",
+                   (dir / "a").string(), "--record", (dir / "bot.rec").string(), "--report",
+                   (dir / "a.json").string()}),
+              0)
+        << lastLog;
+    ASSERT_EQ(run({"--headless", "--data-dir", (dir / "b").string(), "--replay",
+                   (dir / "bot.rec").string(), "--report", (dir / "b.json").string()}),
+              0)
+        << lastLog;
+    const auto recorded = report(dir / "a.json");
+    const auto replayed = report(dir / "b.json");
+    ASSERT_FALSE(recorded.is_discarded());
+    ASSERT_EQ(recorded["runs"].size(), 2u);
+    for (const auto& played : recorded["runs"]) {
+        EXPECT_GT(played["distance"].get<int>(), 0);
+        EXPECT_NE(played["ended"], "unfinished");
+    }
+    EXPECT_EQ(withoutWallTime(recorded), withoutWallTime(replayed));
+}
+
 TEST_F(RunaTest, SameSeedSameReport) {
     const auto once = [&](const std::string& name) {
         EXPECT_EQ(run({"--headless", "--frames", "240", "--seed", "42", "--data-dir",
