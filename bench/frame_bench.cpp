@@ -1,0 +1,316 @@
+// The game's per-frame costs on the real asset pack: the map's step, the hero's collision pass,
+// the control layer's step, a whole headless frame with the bot playing, a frame drawn by the
+// software renderer at 800 x 480, and launch to the first drawn frame. Every benchmark also
+// reports the heap allocations it made per frame (see AllocCounter.h).
+//
+// The game keeps state in process-wide globals (hearts, menus already shown), so a second
+// session in the same process does not play like the first: every benchmark runs a fixed
+// number of iterations on one session, and bench/run starts one process per benchmark.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "AllocCounter.h"
+#include "GameBench.h"
+#include "engine/Stage.h"
+#include "player/VXActor.h"
+#include "run/VXControlLayer.h"
+#include "world/VXMapLayer.h"
+
+namespace bench {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+// One map level is 16000 px of travel.
+constexpr float kLevelDistance = 16000.0f;
+
+// Allocations from the first to the last call of `done`, per iteration.
+class AllocMeter {
+  public:
+    AllocMeter() : start_(allocCounts()) {}
+    void report(benchmark::State& state) const {
+        const AllocCounts now = allocCounts();
+        const double iterations = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters["allocs/frame"] =
+            static_cast<double>(now.allocations - start_.allocations) / iterations;
+        state.counters["bytes/frame"] = static_cast<double>(now.bytes - start_.bytes) / iterations;
+    }
+
+  private:
+    AllocCounts start_;
+};
+
+// A run of the normal mode with nobody playing, its world built and the start banner gone.
+struct QuietRun {
+    Game game{GameOptions{1, false, false, 0, false, true}};
+    VXMapLayer* map = nullptr;
+    VXActor* actor = nullptr;
+    VXControlLayer* control = nullptr;
+
+    bool start(benchmark::State& state) {
+        if (!game.tickUntilRun(600)) {
+            state.SkipWithError("no run started");
+            return false;
+        }
+        // Nobody plays, so the hero flies: a fall into the first gap would end the run.
+        Game::actor()->fly(1.0e5f, true);
+        // The start banner and the first segments.
+        for (int i = 0; i < 180; ++i) {
+            game.tick();
+        }
+        map = Game::map();
+        actor = Game::actor();
+        control = Game::control();
+        if (map == nullptr || actor == nullptr || control == nullptr) {
+            state.SkipWithError("the run ended during its start");
+            return false;
+        }
+        return true;
+    }
+
+    // Puts the world at `level` and lets the generator fill the track at that level.
+    void goToLevel(int level) {
+        map->runDistance = static_cast<float>(level) * kLevelDistance + 1.0f;
+        map->updateMapLevel();
+        map->setIsMapStop(false);
+        for (int i = 0; i < 600; ++i) {
+            map->update(kFrame);
+        }
+    }
+};
+
+void BM_MapStep(benchmark::State& state) {
+    QuietRun run;
+    if (!run.start(state)) {
+        return;
+    }
+    run.goToLevel(static_cast<int>(state.range(0)));
+    const float distance = run.map->runDistance;
+    AllocMeter meter;
+    for (auto _ : state) {
+        // Held at the level asked for: millions of frames would otherwise climb to level 9.
+        run.map->runDistance = distance;
+        run.map->update(kFrame);
+    }
+    meter.report(state);
+    state.counters["level"] = run.map->getMapLevel();
+    state.counters["boxes"] = static_cast<double>(run.map->getBoxArray()->size());
+}
+BENCHMARK(BM_MapStep)->Arg(0)->Arg(9)->Iterations(300000);
+
+// Enters the gold area and waits out its two-second freeze with whole frames, so its timers run.
+// The run's own super mode may end a gold area during those frames (its power bar drains), so
+// the entry is tried again then.
+bool enterGoldArea(QuietRun& run) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run.map->showGoldArea();
+        for (int i = 0; i < 150 && run.map->getIsMapStop(); ++i) {
+            run.game.tick();
+        }
+        if (!run.map->getIsMapStop() && run.map->getSuperMode()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A gold area lasts as long as the power bar, some seconds. Its decoration rows are placed at
+// cursors that do not scroll, so the longer one lasts, the more boxes wait to the right: the
+// step is measured over gold areas of this many frames each, entered afresh.
+constexpr int kGoldAreaFrames = 600;
+
+void BM_MapStepGoldArea(benchmark::State& state) {
+    QuietRun run;
+    if (!run.start(state)) {
+        return;
+    }
+    run.goToLevel(9);
+    if (!enterGoldArea(run)) {
+        state.SkipWithError("the gold area did not begin");
+        return;
+    }
+    AllocMeter meter;
+    int frames = 0;
+    std::size_t most = 0;
+    for (auto _ : state) {
+        run.map->update(kFrame);
+        most = std::max(most, run.map->getBoxArray()->size());
+        if (++frames == kGoldAreaFrames) {
+            state.PauseTiming();
+            frames = 0;
+            run.map->fromGoldAreaBackToNormalRoad();
+            const bool entered = enterGoldArea(run);
+            state.ResumeTiming();
+            if (!entered) {
+                state.SkipWithError("the gold area did not begin again");
+                break;
+            }
+        }
+    }
+    meter.report(state);
+    state.counters["most_boxes"] = static_cast<double>(most);
+}
+BENCHMARK(BM_MapStepGoldArea)->Iterations(60000);
+
+// Arg 0: at level 9 on a normal track; arg 1: in the gold area, its coin waves ahead.
+void BM_HeroCollision(benchmark::State& state) {
+    QuietRun run;
+    if (!run.start(state)) {
+        return;
+    }
+    run.goToLevel(9);
+    if (state.range(0) == 1) {
+        if (!enterGoldArea(run)) {
+            state.SkipWithError("the gold area did not begin");
+            return;
+        }
+        for (int i = 0; i < kGoldAreaFrames / 2; ++i) {
+            run.map->update(kFrame);
+        }
+    }
+    AllocMeter meter;
+    for (auto _ : state) {
+        run.actor->updateCollide(kFrame);
+    }
+    meter.report(state);
+    state.counters["boxes"] = static_cast<double>(run.map->getBoxArray()->size());
+}
+BENCHMARK(BM_HeroCollision)->Arg(0)->Arg(1)->Iterations(300000);
+
+void BM_ControlStep(benchmark::State& state) {
+    QuietRun run;
+    if (!run.start(state)) {
+        return;
+    }
+    AllocMeter meter;
+    for (auto _ : state) {
+        run.control->update(kFrame);
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_ControlStep)->Iterations(300000);
+
+// Frames after launch before measuring: the loading scene, the menus and the first runs.
+constexpr int kWarmUpFrames = 3600;
+
+void BM_HeadlessFrame(benchmark::State& state) {
+    Game game(GameOptions{1, false, true, static_cast<int>(state.range(0)), true, false});
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        game.tick();
+    }
+    AllocMeter meter;
+    uint64_t inRun = 0;
+    for (auto _ : state) {
+        game.tick();
+        inRun += Game::control() != nullptr ? 1 : 0;
+    }
+    meter.report(state);
+    // Simulated seconds per second of wall time.
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+    state.counters["in_run"] =
+        static_cast<double>(inRun) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_HeadlessFrame)->Arg(0)->Arg(1)->Arg(2)->Iterations(36000);
+
+// Heap allocations of each frame of steady running, frame by frame: how many frames allocate at
+// all, and the most one frame allocates.
+void BM_SteadyRunAllocations(benchmark::State& state) {
+    Game game(GameOptions{1, false, true, 0, true, true});
+    if (!game.tickUntilRun(600)) {
+        state.SkipWithError("no run started");
+        return;
+    }
+    for (int i = 0; i < 600; ++i) {
+        game.tick();
+    }
+    uint64_t allocatingFrames = 0;
+    uint64_t most = 0;
+    uint64_t total = 0;
+    for (auto _ : state) {
+        const uint64_t before = allocCounts().allocations;
+        game.tick();
+        const uint64_t made = allocCounts().allocations - before;
+        allocatingFrames += made > 0 ? 1 : 0;
+        most = std::max(most, made);
+        total += made;
+    }
+    const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["allocs/frame"] = static_cast<double>(total) / frames;
+    state.counters["allocating_frames"] = static_cast<double>(allocatingFrames) / frames;
+    state.counters["most_in_a_frame"] = static_cast<double>(most);
+}
+BENCHMARK(BM_SteadyRunAllocations)->Iterations(20000);
+
+// The software renderer alone on the draw list of a frame of play: the frame is ticked outside
+// the timing, then drawn. Reports the median and the slowest frame too.
+void BM_SoftwareFrame(benchmark::State& state) {
+    Game game(GameOptions{1, false, true, 0, true, false});
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        game.tick();
+    }
+    desktop::TtfText text;
+    desktop::SoftRenderer renderer(800, 480);
+    renderer.setTextRasterizer(&text);
+    renderer.render(engine::Stage::instance().lastDrawList());  // pictures decoded once
+    std::vector<double> micros;
+    AllocMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        game.tick();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        renderer.render(engine::Stage::instance().lastDrawList());
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    meter.report(state);
+    if (!micros.empty()) {
+        std::sort(micros.begin(), micros.end());
+        state.counters["median_us"] = micros[micros.size() / 2];
+        state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+        state.counters["max_us"] = micros.back();
+    }
+    state.counters["commands"] =
+        static_cast<double>(engine::Stage::instance().lastDrawList().size());
+}
+BENCHMARK(BM_SoftwareFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+// A whole frame as the window shows it: the bot's look, the game's frame and its drawing.
+void BM_RenderedFrame(benchmark::State& state) {
+    Game game(GameOptions{1, true, true, 0, true, false});
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        game.tick();
+    }
+    for (auto _ : state) {
+        game.tick();
+    }
+}
+BENCHMARK(BM_RenderedFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+// From nothing to the first picture: the session made, the application launched, frames ticked
+// until the software renderer has drawn one.
+// bench/run repeats it in fresh processes, as a launch on a phone is.
+void BM_LaunchToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        auto game = std::make_unique<Game>(GameOptions{1, true, false, 0, false, false});
+        while (game->renderer().framesDrawn() == 0) {
+            game->tick();
+        }
+        // The session's end (saving, tearing down) is no part of the launch.
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LaunchToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace bench
+
+BENCHMARK_MAIN();
