@@ -51,6 +51,9 @@ bool AchievementScene::init() {
     dialogkit::addBackdrop(this);
 
     engine::Menu* menu = engine::Menu::create();
+    if (menu == nullptr) {
+        return false;
+    }
     menu->setPosition(0.0f, 0.0f);
     addChild(menu, 2);
     auto onClose = [this](engine::MenuItem* item) { menu_close(item); };
@@ -61,15 +64,19 @@ bool AchievementScene::init() {
         close = engine::LabelMenuItem::create(
             engine::SystemFontLabel::create("X", "arial", kCloseStandInSize), onClose);
     }
-    if (close != nullptr) {
-        close->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        close->setPosition(760.0f, 450.0f);
-        menu->addChild(close);
+    if (close == nullptr) {
+        return false;
     }
+    close->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    close->setPosition(760.0f, 450.0f);
+    menu->addChild(close);
 
     pageIndex = 0;
     pageCount = 3;
     engine::Layer* content = engine::Layer::create();
+    if (content == nullptr) {
+        return false;
+    }
     content->setContentSize(engine::Size(w * static_cast<float>(pageCount), h));
 
     for (int page = 1; page <= pageCount; ++page) {
@@ -106,6 +113,9 @@ bool AchievementScene::init() {
 
             const char* picture = pictureForState(checkGetGold(tag));
             engine::Button* button = engine::Button::create(picture, picture);
+            if (button == nullptr) {
+                continue;
+            }
             button->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
             button->setPosition(cs.width / 2.0f, 50.0f);
             button->setPressedActionEnabled(true);
@@ -120,6 +130,9 @@ bool AchievementScene::init() {
     }
 
     scrollView = engine::ScrollView::create(getContentSize(), content);
+    if (scrollView == nullptr) {
+        return false;
+    }
     scrollView->setDirection(engine::ScrollView::Direction::Horizontal);
     scrollView->setContainerSize(content->getContentSize());
     scrollView->setDelegate(this);
