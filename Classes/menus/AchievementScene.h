@@ -19,7 +19,8 @@ class AchievementScene : public engine::Layer, public engine::ScrollViewDelegate
 
     static AchievementScene* create();
     // Modal base, close button, the three pages with their cards, the scroll view, the page
-    // label. Fails only when the base layer does.
+    // label. Fails when the base layer, or a part without which the panel could not be closed
+    // or paged, cannot be made.
     bool init() override;
 
     // Puts the panel at (0, 600) and slides it to (0, 0) in 0.2 s.
