@@ -19,8 +19,10 @@ constexpr char kTimerKey[] = "LifeCD";
 constexpr float kTickSeconds = 1.0f;
 
 LifeCD* s_instance = nullptr;
-// While readGameData restores the saved state, the interim values must not reach the file.
-bool s_restoring = false;
+// Above 0, changes of the count or the stamp wait for the one write that ends the operation in
+// progress: setLife writes count and stamp together, and readGameData keeps the interim values
+// of a restore off the file.
+int s_heldWrites = 0;
 
 void writeHearts() {
     engine::SettingsStore& store = engine::Services::instance().settings();
@@ -32,7 +34,7 @@ void writeHearts() {
 // Every change of the count or the stamp goes to the file at once, so killing the process
 // without a trip to the background neither gives spent hearts back nor loses a recovery.
 void persistHearts() {
-    if (!s_restoring) {
+    if (s_heldWrites == 0) {
         writeHearts();
     }
 }
@@ -63,8 +65,10 @@ void setLife(int n) {
     if (n < 0 || n == LIFE) {
         return;
     }
+    // The count and the stamp that goes with it reach the file in one write: written apart, a
+    // kill in between would leave missing hearts without a stamp, or full hearts beside one.
+    ++s_heldWrites;
     LIFE = n;
-    persistHearts();
     engine::NotificationCenter::instance().post(kEventLifeChange);
     LifeCD* timer = LifeCD::getInstance();
     if (LIFE <= LifeCD::kMaxLife - 1) {
@@ -72,6 +76,8 @@ void setLife(int n) {
     } else if (timer->isActive()) {
         timer->stop();
     }
+    --s_heldWrites;
+    persistHearts();
 }
 
 void readGameData() {
@@ -88,7 +94,7 @@ void readGameData() {
         engine::log("LifeCD: stored %s %d is negative; keeping %d hearts", kKeyLife, savedLife,
                     LIFE);
     }
-    s_restoring = true;
+    ++s_heldWrites;
     setLife(savedLife);
     if (!LifeCD::getInstance()->isActive()) {
         // Full hearts run no recovery. A stamp left beside them (a kill between the two writes
@@ -100,7 +106,7 @@ void readGameData() {
     }
     // Hearts missing but no stamp saved (the entry lost or cut off): the stamp setLife just
     // took stays, so the recovery counts from now instead of from the clock's zero.
-    s_restoring = false;
+    --s_heldWrites;
     writeHearts();
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,57 @@ TEST_F(HeartsTest, SavedStampCountsOnlyBesideMissingHearts) {
         EXPECT_EQ(LIFE, lifeBeforeTick);
         EXPECT_EQ(LifeCD::getInstance()->getRemainSeconds(), c.remainAtFirstTick);
     }
+}
+
+TEST_F(HeartsTest, FileNeverHoldsHalfAChange) {
+    struct Pair {
+        int life, stamp;
+    };
+    // What a process killed at this moment would find: the count and stamp in the file.
+    auto onDisk = [this] {
+        std::ifstream in(dataDir + "/settings.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        engine::SettingsStore file("");
+        file.parse(text.str());
+        return Pair{file.getInt(kKeyLife, 5), file.getInt(kKeyLifeRecoverStart, 0)};
+    };
+    std::vector<std::string> halfWritten;
+    auto check = [&](const char* when) {
+        const Pair p = onDisk();
+        // Missing hearts need a stamp to come back; full hearts beside one would be handed the
+        // next spent heart at once.
+        if ((p.life < 5) != (p.stamp != 0)) {
+            halfWritten.push_back(std::string(when) + ": " + std::to_string(p.life) +
+                                  " hearts, stamp " + std::to_string(p.stamp));
+        }
+    };
+    engine::RefPtr<engine::Node> watcher = engine::Node::create();
+    auto& center = engine::NotificationCenter::instance();
+    center.addObserver(watcher.get(), kEventLifeChange, [&] { check("heart change"); });
+    center.addObserver(watcher.get(), kEventLifeCdUpdate, [&] { check("countdown"); });
+
+    auto expectFileMatchesMemory = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const Pair p = onDisk();
+        EXPECT_EQ(p.life, LIFE);
+        EXPECT_EQ(p.stamp, LIFE_RECOVER_START);
+    };
+    readGameData();
+    setLife(4);
+    expectFileMatchesMemory("a heart spent");
+    secondsPass(480);
+    ASSERT_EQ(LIFE, 5);
+    expectFileMatchesMemory("the last heart back");
+    setLife(2);
+    LifeCD::getInstance()->recoverLife(2 * 480 + 10);
+    ASSERT_EQ(LIFE, 4);
+    expectFileMatchesMemory("two hearts back at once");
+    LifeCD::getInstance()->recoverLife(10 * 480);
+    ASSERT_EQ(LIFE, 5);
+    expectFileMatchesMemory("all hearts back at once");
+    EXPECT_EQ(halfWritten, std::vector<std::string>{});
+    center.removeAllObservers(watcher.get());
 }
 
 TEST_F(HeartsTest, SaveGameDataWritesCountAndStamp) {
