@@ -18,6 +18,7 @@
 #include "menus/PropScene.h"
 #include "menus/VXStart.h"
 #include "menus_fixture.h"
+#include "run/VXControlLayer.h"
 #include "run/VXGameScene.h"
 
 namespace {
@@ -109,6 +110,33 @@ TEST_F(SceneFlowTest, EveryRouteLeadsWhereTheTableSays) {
         EXPECT_NE(layerOf<PropScene>(), nullptr) << e.exit;
         EXPECT_EQ(layerOf<VXStart>(), nullptr) << e.exit;
     }
+}
+
+TEST_F(SceneFlowTest, TheTutorialRunEndsOnThePreRunSceneAndTheNextRunHasNoGuide) {
+    launch();
+    // A new player: the first run is the tutorial.
+    VXGameSave::updateValue(StoreId::kTutorialStage, 1);
+    startFromTheLoadingScene();
+    pressOn(layerOf<VXStart>(), "btn_mode_1");
+    ASSERT_NE(layerOf<PropScene>(), nullptr);
+
+    VXGameHud* hud = startRun();
+    ASSERT_NE(hud, nullptr);
+    VXGameScene* run = layerOf<VXGameScene>();
+    ASSERT_NE(run, nullptr);
+    EXPECT_NE(run->getChildByTag(kGuideLayerTag), nullptr);
+    EXPECT_EQ(stored(StoreId::kTutorialStage), 2);
+    // The guide sits over everything until the run ends; leaving with it lands on the pre-run
+    // scene all the same.
+    hud->newBestDistance = false;
+    hud->onMsgOkCallBack(nullptr, engine::TouchEventType::Ended);
+    step();
+    ASSERT_NE(layerOf<PropScene>(), nullptr);
+
+    ASSERT_NE(startRun(), nullptr);
+    run = layerOf<VXGameScene>();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->getChildByTag(kGuideLayerTag), nullptr);
 }
 
 TEST_F(SceneFlowTest, BackKeyAsksTheHostOncePerPressOnTheMenusAndNothingInARun) {
