@@ -235,10 +235,12 @@ void VXGameGuide::showLongTapTouch() {
     if (ControlLayer_ != nullptr) {
         ControlLayer_->onTouchBegan(touch_.get());
     }
+    holding_ = true;
     setTouchLock(false);
 }
 
 void VXGameGuide::showLongTapTouchCallBack() {
+    holding_ = false;
     if (ControlLayer_ != nullptr && touch_ != nullptr) {
         ControlLayer_->onTouchEnded(touch_.get());
     }

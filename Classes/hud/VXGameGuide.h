@@ -69,6 +69,12 @@ class VXGameGuide : public engine::Layer {
     engine::Sprite* ringSprite = nullptr;
     // The made-up touch, always id 0; exists once the guide has entered its scene.
     engine::Touch* fakeTouch() const { return touch_.get(); }
+    // A long press is down and not yet released. The next tip must wait for it: a tip's box
+    // pauses the run and its tap releases every touch, either of which would end the slide
+    // under the floating bars.
+    bool isHoldingTouch() const { return holding_; }
+    // A tip is open or its long press is still held; another tip would cut it short.
+    bool isBusy() const { return TouchLock_ || holding_; }
 
     VXGameGuide() = default;
 
@@ -86,5 +92,6 @@ class VXGameGuide : public engine::Layer {
     int GuideType_ = 0;
     int GuideMode_ = 0;
     bool TouchLock_ = false;
+    bool holding_ = false;
     std::unique_ptr<engine::Touch> touch_;
 };

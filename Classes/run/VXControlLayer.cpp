@@ -279,6 +279,7 @@ void VXControlLayer::update(float /*dt*/) {
     // up should the pause not take (the HUD's pause toggle may be mid-slide).
     if (Actor_->getActorState() == kStateDead && !isDead) {
         isDead = true;
+        dropStartBanner();
         if (GameHud_ != nullptr) {
             GameHud_->resurrectSet(true);
             GameHud_->showResurrection();
@@ -521,18 +522,34 @@ void VXControlLayer::showGameBegin() {
     if (beginShown) {
         return;
     }
+    if (startBanner != nullptr) {
+        return;  // already crossing
+    }
     engine::Sprite* banner = pictureOrEmpty("guide/game_yxks.png");
     const float halfWidth = banner->getContentSize().width / 2.0f;
     banner->setPosition(800.0f + halfWidth, 240.0f);
     addChild(banner, kStartBannerZOrder);
+    startBanner = banner;
     banner->runAction(engine::Sequence::create(
         engine::Delay::create(0.5f),
         engine::SineEaseOut::create(engine::MoveTo::create(0.4f, {400.0f, 240.0f})),
         engine::Delay::create(0.6f),
         engine::SineEaseIn::create(engine::MoveTo::create(0.4f, {-halfWidth, 240.0f})),
         engine::CallBack::create([this] { showGameBeginCallBack(); }),
-        engine::CallBackWithNode::create(
-            [this](engine::Node* node) { removeSelfCallBack(node); })));
+        engine::CallBackWithNode::create([this](engine::Node* node) {
+            startBanner = nullptr;
+            removeSelfCallBack(node);
+        })));
+}
+
+void VXControlLayer::dropStartBanner() {
+    if (startBanner == nullptr) {
+        return;
+    }
+    engine::Sprite* banner = startBanner;
+    startBanner = nullptr;
+    beginShown = true;
+    banner->removeFromParentAndCleanup(true);
 }
 
 void VXControlLayer::showGameBeginCallBack() {
@@ -651,6 +668,13 @@ void VXControlLayer::checkGuideTips() {
     if (!GuideOver_) {
         return;
     }
+    // A tip that comes due while the previous one is still open or holding its long press
+    // waits: the guide road's coin row starts under the floating bars, and opening the magnet
+    // tip there would stand the hero up in front of them.
+    const VXGameGuide* guide = guideNode();
+    if (guide != nullptr && guide->isBusy()) {
+        return;
+    }
     for (int i = 0; i < 4; ++i) {
         const int trigger = MapLayer_->guideTriggerX[static_cast<std::size_t>(i)];
         if (trigger == 0 || MapLayer_->runDistance < static_cast<float>(trigger)) {
@@ -660,14 +684,14 @@ void VXControlLayer::checkGuideTips() {
         const int type = kGuideTips[i].guideType;
         if (i < 3) {
             runGuide(nullptr, type);
-        } else {
-            // The last tip's box pauses the run before the real game begins, so the start
-            // banner waits behind it.
-            runAction(engine::CallBack::create([this, type] {
-                runGuide(nullptr, type);
-                goToRealGame();
-            }));
+            return;  // one tip at a time; a later one due too waits for this one
         }
+        // The last tip's box pauses the run before the real game begins, so the start banner
+        // waits behind it.
+        runAction(engine::CallBack::create([this, type] {
+            runGuide(nullptr, type);
+            goToRealGame();
+        }));
     }
 }
 

@@ -205,6 +205,41 @@ TEST_F(GuideTest, TheStartBannerWaitsBehindTheLastTipsBox) {
     EXPECT_TRUE(control->beginShown);
 }
 
+// On the moving guide road, as a new player lives it: every box is answered as soon as it
+// opens. The coin row of the magnet tip starts under the floating bars, so its trigger comes
+// due while the slide is still held; it must wait, or the hero stands up in front of the bars
+// and is carried off the screen.
+TEST_F(GuideTest, APlayerWhoAnswersEveryTipAtOnceGetsThroughTheGuideRoad) {
+    seedStore(1);
+    startRun();
+    guide = dynamic_cast<VXGameGuide*>(gameScene->getChildByTag(kGuideLayerTag));
+    ASSERT_NE(guide, nullptr);
+    int tipsAnswered = 0;
+    int slideFrames = 0;
+    bool magnetOpenedDuringSlide = false;
+    for (int frame = 0; frame < 60 * 30 && tipsAnswered < 4; ++frame) {
+        if (box() != nullptr) {
+            magnetOpenedDuringSlide =
+                magnetOpenedDuringSlide || (guide->getGuideType() == 28 && guide->isHoldingTouch());
+            tapNode(buttonShowing(box(), kTips[tipsAnswered].copy));
+            ++tipsAnswered;
+            continue;
+        }
+        ASSERT_FALSE(control->isDead) << "died after " << tipsAnswered << " tips";
+        if (hero->getActorState() == kStateSliding) {
+            ++slideFrames;
+        }
+        step();
+    }
+    EXPECT_EQ(tipsAnswered, 4);
+    EXPECT_FALSE(magnetOpenedDuringSlide);
+    // The long press holds the slide for its 1.5 s (one frame either way for the step order).
+    EXPECT_NEAR(slideFrames, 90, 2);
+    stepSeconds(3.0);  // the giant form and the start banner
+    EXPECT_FALSE(control->isDead);
+    EXPECT_TRUE(control->beginShown);
+}
+
 TEST_F(GuideTest, ALaterRunHasNoTutorial) {
     seedStore(2);
     startRun();

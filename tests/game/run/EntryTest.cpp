@@ -90,6 +90,30 @@ TEST_F(EntryTest, LaterRunSpendsOneShieldOffersTheFlyPropAndRunsTheStartBanner) 
     EXPECT_TRUE(control->beginShown);
 }
 
+// A hero that dies while the start banner crosses: the banner goes with the hand-over, so it
+// neither hangs frozen over the revival offer and the results nor comes back after a revival.
+TEST_F(EntryTest, ADeathWhileTheStartBannerCrossesTakesItDown) {
+    seedStore(2);
+    startRun();
+    freezeWorld();
+    auto startBanners = [this] {
+        int n = 0;
+        for (engine::Node* child : control->getChildren()) {
+            n += child->getLocalZOrder() == kStartBannerZOrder ? 1 : 0;
+        }
+        return n;
+    };
+    stepSeconds(1.5);
+    ASSERT_EQ(startBanners(), 1);
+    hero->death();
+    step();
+    ASSERT_TRUE(control->isDead);
+    EXPECT_EQ(startBanners(), 0);
+    EXPECT_EQ(control->startBanner, nullptr);
+    control->showGameBegin();  // as a revived run's later call would
+    EXPECT_EQ(startBanners(), 0);
+}
+
 TEST_F(EntryTest, NoShieldIsSpentWhenNoneIsOwned) {
     seedStore(2);
     startRun();
