@@ -97,15 +97,14 @@ void readGameData() {
     ++s_heldWrites;
     setLife(savedLife);
     if (!LifeCD::getInstance()->isActive()) {
-        // Full hearts run no recovery. A stamp left beside them (a kill between the two writes
-        // that end a recovery, or a hand edit) would make the next spent heart come back at
-        // its first tick.
+        // Full hearts run no recovery. A stamp left beside them by a hand-edited or damaged
+        // file would make the next spent heart come back at its first tick.
         LIFE_RECOVER_START = 0;
     } else if (savedStamp != 0) {
         LIFE_RECOVER_START = savedStamp;
     }
-    // Hearts missing but no stamp saved (the entry lost or cut off): the stamp setLife just
-    // took stays, so the recovery counts from now instead of from the clock's zero.
+    // else hearts are missing but no stamp was saved (the entry lost or cut off): the stamp
+    // setLife just took stays, so the recovery counts from now, not from the clock's zero.
     --s_heldWrites;
     writeHearts();
 }

@@ -32,7 +32,9 @@ void setLife(int n);
 // Wall-clock milliseconds (seconds since 1970 * 1000 + microseconds / 1000) wrapped to the
 // signed 32-bit range.
 double currentTimeNow();
-// At launch: restores the heart count and the recovery stamp from the settings store.
+// At launch: restores the heart count and the recovery stamp from the settings store. A count
+// above 5 reads as 5 and a negative one is ignored (one log line each); a saved stamp is kept
+// only while hearts are missing, and missing hearts without one count from now.
 void readGameData();
 // Writes the heart count and the recovery stamp to the settings store and flushes it.
 void saveGameData();

@@ -278,7 +278,7 @@ struct SavedPairCase {
 
 TEST_F(HeartsTest, SavedStampCountsOnlyBesideMissingHearts) {
     const std::vector<SavedPairCase> cases = {
-        // A kill between the write of the fifth heart and the one that clears the stamp.
+        // What a hand-edited or damaged file can hold.
         {"full hearts beside a stale stamp", 5, true, 5, 479},
         {"negative hearts beside a stamp", -3, true, 5, 479},
         {"hearts missing, stamp lost", 2, false, 2, 479},
