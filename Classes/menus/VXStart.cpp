@@ -122,10 +122,9 @@ bool VXStart::init() {
 
     unlockMode = 1;
     setRankTime();
-    rankBoard = VXRank::create();
-    if (rankBoard != nullptr) {
-        root->addChild(rankBoard);
-        rankBoard->setPosition(200, win.height / 2 + 20);
+    if (VXRank* rank = VXRank::create()) {
+        root->addChild(rank);
+        rank->setPosition(200, win.height / 2 + 20);
     }
 
     if (layoutRoot != nullptr) {
@@ -191,10 +190,6 @@ void VXStart::refreshFromStore(engine::Ref*) {
         if (locks[i] != nullptr) {
             locks[i]->setVisible(VXGameSave::getDataById(StoreId::kModeUnlockedFirst + 1 + i) == 0);
         }
-    }
-    // The player's row carries the avatar the first launch draws.
-    if (rankBoard != nullptr && rankBoard->rankTable != nullptr) {
-        rankBoard->rankTable->reloadData();
     }
 }
 

@@ -12,7 +12,6 @@
 namespace engine {
 class BitmapFontLabel;
 }
-class VXRank;
 
 class VXStart : public engine::Layer {
   public:
@@ -48,9 +47,10 @@ class VXStart : public engine::Layer {
     void showUpdateHeart(engine::Ref* sender);
     // Countdown label from the recovery timer, empty when the hearts are full.
     void showCountdown(engine::Ref* sender);
-    // Every view that shows the store (gold, hearts, best distance, locks, the board's player
-    // row) read again: the loading may end, and write the first-launch store, after the menu
-    // was built.
+    // Every view that shows the store (gold, hearts, best distance, locks) read again: the
+    // loading may end, and write the first-launch store, after the menu was built. The board
+    // needs nothing: the player's row of an empty store is the last one, built from the store
+    // only when it is scrolled into view.
     void refreshFromStore(engine::Ref* sender);
     // The back key asks the host to leave; other keys do nothing.
     void onKeyPressed(int keyCode);
@@ -62,7 +62,6 @@ class VXStart : public engine::Layer {
     engine::Widget* getLockImage2() const { return lockImage2; }
     engine::Widget* getLockImage3() const { return lockImage3; }
     int getUnlockMode() const { return unlockMode; }
-    VXRank* getRankBoard() const { return rankBoard; }
     // The layout's root, null when "MainScene.csb" could not be read.
     engine::Widget* getLayoutRoot() const { return layoutRoot; }
 
@@ -98,7 +97,6 @@ class VXStart : public engine::Layer {
     engine::BitmapFontLabel* bestDistanceLabel = nullptr;
     engine::Widget* lockImage2 = nullptr;
     engine::Widget* lockImage3 = nullptr;
-    VXRank* rankBoard = nullptr;  // a child of the layout root, or null
-    int unlockMode = 1;           // 2 or 3 while that mode's unlock dialog is open
-    bool leaving = false;         // the pre-run scene is on its way in
+    int unlockMode = 1;    // 2 or 3 while that mode's unlock dialog is open
+    bool leaving = false;  // the pre-run scene is on its way in
 };
