@@ -209,8 +209,10 @@ TEST_F(GuideTest, TheStartBannerWaitsBehindTheLastTipsBox) {
 // opens. The coin row of the magnet tip starts under the floating bars, so its trigger comes
 // due while the slide is still held; it must wait, or the hero stands up in front of the bars
 // and is carried off the screen.
-TEST_F(GuideTest, APlayerWhoAnswersEveryTipAtOnceGetsThroughTheGuideRoad) {
-    seedStore(1);
+class GuideRoadTest : public GuideTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GuideRoadTest, APlayerWhoAnswersEveryTipAtOnceGetsThroughTheGuideRoad) {
+    seedStore(1, GetParam());
     startRun();
     guide = dynamic_cast<VXGameGuide*>(gameScene->getChildByTag(kGuideLayerTag));
     ASSERT_NE(guide, nullptr);
@@ -239,6 +241,9 @@ TEST_F(GuideTest, APlayerWhoAnswersEveryTipAtOnceGetsThroughTheGuideRoad) {
     EXPECT_FALSE(control->isDead);
     EXPECT_TRUE(control->beginShown);
 }
+
+// Whichever hero the new player has chosen.
+INSTANTIATE_TEST_SUITE_P(EveryHero, GuideRoadTest, ::testing::Values(0, 1, 2));
 
 TEST_F(GuideTest, ALaterRunHasNoTutorial) {
     seedStore(2);
