@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "GameData.h"
 #include "VXGameSave.h"
@@ -430,6 +431,16 @@ void VXControlLayer::showGoldMessage(float /*dt*/) {
 
 void VXControlLayer::showGameOverCallBack() {
     pauseGameAll(true);
+    // The run is over for good: a banner caught mid-fade would hang frozen over the results.
+    std::vector<engine::Node*> banners;
+    for (engine::Node* child : getChildren()) {
+        if (child->getLocalZOrder() == kBannerZOrder) {
+            banners.push_back(child);
+        }
+    }
+    for (engine::Node* banner : banners) {
+        banner->removeFromParentAndCleanup(true);
+    }
     if (GameHud_ != nullptr) {
         GameHud_->showGameOverMsg(lastScore, distance);
     }

@@ -82,6 +82,15 @@ TEST_F(LoopTest, MilestoneBannerShowsOnceAtEachThousandWithItsDistance) {
     EXPECT_TRUE(contains(bannerTexts()[0], "2000"));
 }
 
+// A banner still fading when the run ends for good does not stay frozen over the results.
+TEST_F(LoopTest, ABannerGoesWhenTheRunEnds) {
+    startStill();
+    reachDistance(1000);
+    ASSERT_EQ(bannerTexts().size(), 1u);
+    control->showGameOverCallBack();
+    EXPECT_TRUE(bannerTexts().empty());
+}
+
 TEST_F(LoopTest, BannerStandsAtTheTopCentreAndGrowsFromNothing) {
     startStill();
     reachDistance(1000);
