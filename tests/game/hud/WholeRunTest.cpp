@@ -69,35 +69,43 @@ TEST_F(WholeRunTest, FromEntryThroughDeathAndResultsToThePreRunScene) {
 
 // The first run: the tutorial hands over to the real game in the same run, and that run ends
 // like any other, through the results to the pre-run scene, with the tutorial not to come again.
+// A hero lost half-way through the tutorial leaves the same way.
 TEST_F(WholeRunTest, TheTutorialRunEndsInThePreRunScene) {
-    seedStore(1);
-    startRun();
-    auto* guide = dynamic_cast<VXGameGuide*>(gameScene->getChildByTag(kGuideLayerTag));
-    ASSERT_NE(guide, nullptr);
-    const char* copies[] = {"game/game_ty.png", "game/game_hx.png", "new/new_tools_1.png",
-                            "new/new_tools_2.png"};
-    int tips = 0;
-    for (int frame = 0; frame < 60 * 30 && tips < 4; ++frame) {
-        if (engine::Node* box = guide->getChildByTag(kGuideMessageBoxTag)) {
-            tapNode(buttonShowing(box, copies[tips++]));
-        } else {
+    for (const int tipsBeforeDeath : {2, 4}) {
+        SCOPED_TRACE(tipsBeforeDeath);
+        VXGameSave::updateValue(StoreId::kBestDistance, 0);
+        seedStore(1);
+        startRun();
+        auto* guide = dynamic_cast<VXGameGuide*>(gameScene->getChildByTag(kGuideLayerTag));
+        ASSERT_NE(guide, nullptr);
+        const char* copies[] = {"game/game_ty.png", "game/game_hx.png", "new/new_tools_1.png",
+                                "new/new_tools_2.png"};
+        int tips = 0;
+        for (int frame = 0; frame < 60 * 30 && tips < tipsBeforeDeath; ++frame) {
+            if (engine::Node* box = guide->getChildByTag(kGuideMessageBoxTag)) {
+                tapNode(buttonShowing(box, copies[tips++]));
+            } else {
+                step();
+            }
+        }
+        ASSERT_EQ(tips, tipsBeforeDeath);
+        EXPECT_EQ(control->getGuideOver(), tipsBeforeDeath < 4);
+        if (tipsBeforeDeath < 4) {
+            hero->death();
+        }
+
+        for (int frame = 0; frame < 60 * 120 && messageBox() == nullptr; ++frame) {
             step();
         }
+        ASSERT_NE(messageBox(), nullptr) << "the hero never died";
+        tapNode(buttonShowing(messageBox(), "share_button/btn_cancel.png"));
+        tapNode(buttonShowing(messageBox(), "count/count_an.png"));
+        stepSeconds(2.4);  // the rank-up, should the run have earned one
+        EXPECT_TRUE(inPropScene());
+        hud = nullptr;
+        control = nullptr;
+        EXPECT_EQ(stored(StoreId::kTutorialStage), 2);
     }
-    ASSERT_EQ(tips, 4);
-    EXPECT_FALSE(control->getGuideOver());
-
-    for (int frame = 0; frame < 60 * 120 && messageBox() == nullptr; ++frame) {
-        step();
-    }
-    ASSERT_NE(messageBox(), nullptr) << "the hero never died";
-    tapNode(buttonShowing(messageBox(), "share_button/btn_cancel.png"));
-    tapNode(buttonShowing(messageBox(), "count/count_an.png"));
-    stepSeconds(2.4);  // the rank-up, should the run have earned one
-    EXPECT_TRUE(inPropScene());
-    hud = nullptr;
-    control = nullptr;
-    EXPECT_EQ(stored(StoreId::kTutorialStage), 2);
 }
 
 }  // namespace
