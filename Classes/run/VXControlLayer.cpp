@@ -686,6 +686,11 @@ void VXControlLayer::checkGuideTips() {
     if (guide != nullptr && guide->isBusy()) {
         return;
     }
+    // Nor does a tip open over a death: closing its box would restart the run under the
+    // revival offer. It comes once the hero is back.
+    if (isDead || Actor_->getActorState() == kStateDead) {
+        return;
+    }
     for (int i = 0; i < 4; ++i) {
         const int trigger = MapLayer_->guideTriggerX[static_cast<std::size_t>(i)];
         if (trigger == 0 || MapLayer_->runDistance < static_cast<float>(trigger)) {

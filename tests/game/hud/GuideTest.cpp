@@ -209,6 +209,23 @@ TEST_F(GuideTest, TheStartBannerWaitsBehindTheLastTipsBox) {
 // opens. The coin row of the magnet tip starts under the floating bars, so its trigger comes
 // due while the slide is still held; it must wait, or the hero stands up in front of the bars
 // and is carried off the screen.
+// A hero that dies in the frame its tip comes due gets the revival offer alone; the tip opens
+// once the hero is back.
+TEST_F(GuideTest, ATipWaitsForTheRevival) {
+    startTutorial();
+    VXGameSave::updateValue(StoreId::kGold, kRevivalPrice);
+    hero->death();
+    reachTip(0);
+    EXPECT_EQ(box(), nullptr);
+    ASSERT_NE(messageBox(), nullptr);
+    tapNode(buttonShowing(messageBox(), "share_button/btn_ok.png"));
+    ASSERT_FALSE(control->isDead);
+    step(2);
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(guide->getGuideType(), 22);
+    EXPECT_TRUE(control->isPaused);
+}
+
 class GuideRoadTest : public GuideTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(GuideRoadTest, APlayerWhoAnswersEveryTipAtOnceGetsThroughTheGuideRoad) {
