@@ -295,7 +295,9 @@ void VXControlLayer::update(float /*dt*/) {
     if (!isSuperMode) {
         checkBanners();
     }
-    if (g_nCurMode == kBountyMode) {
+    // A task reached in the frame of a death waits for the revival: its dialog would open under
+    // the offer, out of reach, and stay behind the results.
+    if (g_nCurMode == kBountyMode && !isDead) {
         checkBountyTasks();
     }
     if (!isSuperMode) {

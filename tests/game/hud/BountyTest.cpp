@@ -44,6 +44,21 @@ class BountyTest : public HudTest {
     int props(int prop) const { return stored(kPropStoreId[prop]); }
 };
 
+// Death and a task in the same frame: the revival offer comes alone, the reward after it.
+TEST_F(BountyTest, ATaskReachedAtDeathWaitsForTheRevival) {
+    startBounty(5000);
+    hero->death();
+    reachDistance(1500);
+    ASSERT_NE(messageBox(), nullptr);
+    EXPECT_FALSE(rewardOpen());
+    EXPECT_EQ(props(1), 0);
+    tapNode(buttonShowing(messageBox(), "share_button/btn_ok.png"));
+    ASSERT_FALSE(control->isDead);
+    step();
+    EXPECT_TRUE(rewardOpen());
+    EXPECT_EQ(props(1), 1);
+}
+
 TEST_F(BountyTest, ReachingTheFirstTaskGrantsOneGiantPropShownCentred) {
     startBounty();
     ASSERT_EQ(hud->taskLabel->getString(), "1500米");
