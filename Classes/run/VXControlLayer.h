@@ -94,7 +94,9 @@ class VXControlLayer : public engine::Layer {
     // ---- tutorial side --------------------------------------------------------------------
     // At the end of entry: the tutorial in the first run, else the real game 0.8 s later.
     void initGuideLayer();
-    // First step of every frame: starts each tip whose trigger distance has been reached.
+    // First step of every frame: starts the next tip whose trigger distance has been reached,
+    // one at a time, and none while the previous one is open or holding its long press or while
+    // the hero is dead.
     void checkGuideTips();
     // Starts the tip of `guideType` (22, 23, 28 or 29) on the guide.
     void runGuide(engine::Node* sender, int guideType);
