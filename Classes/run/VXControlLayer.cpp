@@ -280,7 +280,7 @@ void VXControlLayer::update(float /*dt*/) {
     // up should the pause not take (the HUD's pause toggle may be mid-slide).
     if (Actor_->getActorState() == kStateDead && !isDead) {
         isDead = true;
-        dropStartBanner();
+        hideStartBanner();
         if (GameHud_ != nullptr) {
             GameHud_->resurrectSet(true);
             GameHud_->showResurrection();
@@ -555,14 +555,10 @@ void VXControlLayer::showGameBegin() {
         })));
 }
 
-void VXControlLayer::dropStartBanner() {
-    if (startBanner == nullptr) {
-        return;
+void VXControlLayer::hideStartBanner() {
+    if (startBanner != nullptr) {
+        startBanner->setVisible(false);
     }
-    engine::Sprite* banner = startBanner;
-    startBanner = nullptr;
-    beginShown = true;
-    banner->removeFromParentAndCleanup(true);
 }
 
 void VXControlLayer::showGameBeginCallBack() {

@@ -119,8 +119,9 @@ class VXControlLayer : public engine::Layer {
     bool beatBestShown = false;
     bool newBestShown = false;
     bool beginShown = false;  // the start banner has passed
-    // The start banner while it crosses the screen; a death on the way takes it down, so it does
-    // not hang frozen over the revival offer and the results.
+    // The start banner while it crosses the screen. A death on the way hides it, so it does not
+    // hang frozen over the revival offer and the results; after a revival it finishes its pass
+    // unseen and its end still hands the run over.
     engine::Sprite* startBanner = nullptr;
     engine::Sprite* slideButton = nullptr;
     engine::Sprite* jumpButton = nullptr;
@@ -149,8 +150,7 @@ class VXControlLayer : public engine::Layer {
     static void showButtonPicture(engine::Sprite* button, const std::string& file);
     // Use of prop 1 or 2 (index 0 or 1 of the price table).
     void useProp(int index);
-    // Takes the start banner down before it has passed; it is not shown again.
-    void dropStartBanner();
+    void hideStartBanner();
     // The tutorial guide of the run scene, or nullptr.
     VXGameGuide* guideNode() const;
     // The HUD's pause toggle is out of use while the tutorial runs.

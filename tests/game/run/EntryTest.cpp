@@ -90,28 +90,36 @@ TEST_F(EntryTest, LaterRunSpendsOneShieldOffersTheFlyPropAndRunsTheStartBanner) 
     EXPECT_TRUE(control->beginShown);
 }
 
-// A hero that dies while the start banner crosses: the banner goes with the hand-over, so it
-// neither hangs frozen over the revival offer and the results nor comes back after a revival.
-TEST_F(EntryTest, ADeathWhileTheStartBannerCrossesTakesItDown) {
+// A hero that dies while the start banner crosses: the banner is hidden with the hand-over, so
+// it does not hang frozen over the revival offer and the results; after a revival its end still
+// comes, with the fly-prop offer of a bounty run.
+TEST_F(EntryTest, ADeathWhileTheStartBannerCrossesHidesIt) {
     seedStore(2);
+    VXGameSave::updateValue(StoreId::kGold, kRevivalPrice);
+    VXGameSave::updateValue(StoreId::kFlyProps, 1);
+    VXGameSave::updateValue(StoreId::kBountyRulesShown, 1);
+    g_nCurMode = 2;
     startRun();
     freezeWorld();
-    auto startBanners = [this] {
-        int n = 0;
-        for (engine::Node* child : control->getChildren()) {
-            n += child->getLocalZOrder() == kStartBannerZOrder ? 1 : 0;
-        }
-        return n;
-    };
     stepSeconds(1.5);
-    ASSERT_EQ(startBanners(), 1);
+    engine::Sprite* banner = control->startBanner;
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->getLocalZOrder(), kStartBannerZOrder);
+    EXPECT_TRUE(banner->isVisible());
     hero->death();
     step();
     ASSERT_TRUE(control->isDead);
-    EXPECT_EQ(startBanners(), 0);
+    EXPECT_FALSE(banner->isVisible());
+
+    control->getGameHud()->rebirthOk(nullptr, engine::TouchEventType::Ended);
+    ASSERT_FALSE(control->isDead);
+    stepSeconds(1.5);
+    EXPECT_TRUE(control->beginShown);
     EXPECT_EQ(control->startBanner, nullptr);
-    control->showGameBegin();  // as a revived run's later call would
-    EXPECT_EQ(startBanners(), 0);
+    EXPECT_TRUE(control->getGameHud()->flyPropShown);
+    for (engine::Node* child : control->getChildren()) {
+        EXPECT_NE(child->getLocalZOrder(), kStartBannerZOrder);
+    }
 }
 
 TEST_F(EntryTest, NoShieldIsSpentWhenNoneIsOwned) {
