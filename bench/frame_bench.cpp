@@ -197,54 +197,84 @@ BENCHMARK(BM_ControlStep)->Iterations(300000);
 // Frames after launch before measuring: the loading scene, the menus and the first runs.
 constexpr int kWarmUpFrames = 3600;
 
+// The whole headless frame: the bot's look at the screen, then the game's frame (input, logic,
+// the draw list). `game_us` is the game's frame alone, the bot's look left out. Arg: the mode,
+// started straight from launch; the bot then plays on through the results and the next runs.
 void BM_HeadlessFrame(benchmark::State& state) {
-    Game game(GameOptions{1, false, true, static_cast<int>(state.range(0)), true, false});
+    Game game(GameOptions{1, false, false, static_cast<int>(state.range(0)), true, true});
+    desktop::BotConfig botConfig;
+    botConfig.mode = static_cast<int>(state.range(0));
+    desktop::Bot bot(botConfig);
     for (int i = 0; i < kWarmUpFrames; ++i) {
-        game.tick();
+        bot.act(game.session());
+        game.session().tick();
     }
     AllocMeter meter;
     uint64_t inRun = 0;
+    double gameMicros = 0.0;
     for (auto _ : state) {
-        game.tick();
+        bot.act(game.session());
+        const auto start = std::chrono::steady_clock::now();
+        game.session().tick();
+        gameMicros +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
         inRun += Game::control() != nullptr ? 1 : 0;
     }
     meter.report(state);
+    const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     // Simulated seconds per second of wall time.
     state.counters["x_realtime"] = benchmark::Counter(
         static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
-    state.counters["in_run"] =
-        static_cast<double>(inRun) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["game_us"] = gameMicros / frames;
+    state.counters["in_run"] = static_cast<double>(inRun) / frames;
 }
 BENCHMARK(BM_HeadlessFrame)->Arg(0)->Arg(1)->Arg(2)->Iterations(36000);
 
-// Heap allocations of each frame of steady running, frame by frame: how many frames allocate at
-// all, and the most one frame allocates.
-void BM_SteadyRunAllocations(benchmark::State& state) {
-    Game game(GameOptions{1, false, true, 0, true, true});
+// Steady running inside one run, the bot playing: frame by frame, the game's frame time and
+// its heap allocations (how many frames allocate at all, the most one frame allocates). The
+// measured stretch stays inside the first run (`in_run` says how much of it did).
+void BM_RunFrame(benchmark::State& state) {
+    Game game(GameOptions{1, false, false, 0, true, true});
+    desktop::Bot bot(desktop::BotConfig{});
     if (!game.tickUntilRun(600)) {
         state.SkipWithError("no run started");
         return;
     }
-    for (int i = 0; i < 600; ++i) {
-        game.tick();
+    // The start banner and the first seconds.
+    for (int i = 0; i < 300; ++i) {
+        bot.act(game.session());
+        game.session().tick();
     }
     uint64_t allocatingFrames = 0;
     uint64_t most = 0;
     uint64_t total = 0;
+    uint64_t inRun = 0;
+    double gameMicros = 0.0;
     for (auto _ : state) {
+        bot.act(game.session());
         const uint64_t before = allocCounts().allocations;
-        game.tick();
+        const auto start = std::chrono::steady_clock::now();
+        game.session().tick();
+        gameMicros +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
         const uint64_t made = allocCounts().allocations - before;
         allocatingFrames += made > 0 ? 1 : 0;
         most = std::max(most, made);
         total += made;
+        inRun += Game::control() != nullptr ? 1 : 0;
     }
     const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["allocs/frame"] = static_cast<double>(total) / frames;
     state.counters["allocating_frames"] = static_cast<double>(allocatingFrames) / frames;
     state.counters["most_in_a_frame"] = static_cast<double>(most);
+    state.counters["game_us"] = gameMicros / frames;
+    state.counters["in_run"] = static_cast<double>(inRun) / frames;
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SteadyRunAllocations)->Iterations(20000);
+BENCHMARK(BM_RunFrame)->Iterations(2400);
 
 // The software renderer alone on the draw list of a frame of play: the frame is ticked outside
 // the timing, then drawn. Reports the median and the slowest frame too.
