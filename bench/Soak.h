@@ -5,8 +5,8 @@
 // verdict compares the early part of the soak with the late part.
 //
 // One mode a process: the bot keeps to the mode it chose in the start menu (it retries from the
-// results), and a second session in the same process does not start like the first (the game
-// keeps process-wide state), so scripts/soak runs one process per mode.
+// results), and the game keeps process-wide state that a new session does not reset, so
+// scripts/soak runs one process per mode.
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,9 @@
 // software renderer at 800 x 480, and launch to the first drawn frame. Every benchmark also
 // reports the heap allocations it made per frame (see AllocCounter.h).
 //
-// The game keeps state in process-wide globals (hearts, menus already shown), so a second
-// session in the same process does not play like the first: every benchmark runs a fixed
-// number of iterations on one session, and bench/run starts one process per benchmark.
+// The game keeps state in process-wide globals (hearts, menus already shown) that a new session
+// does not reset, so each benchmark plays a single session for a fixed number of iterations, and
+// bench/run starts one process per benchmark.
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // One map level is 16000 px of travel.
 constexpr float kLevelDistance = 16000.0f;
 
-// Allocations from the first to the last call of `done`, per iteration.
+// Heap allocations between its construction and report(), per iteration.
 class AllocMeter {
   public:
     AllocMeter() : start_(allocCounts()) {}
