@@ -461,6 +461,8 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
     int gold = withBonus(clampToInt(gold64), hero.gold);
     gold = withBonus(gold, pet.gold);
     addToStore(StoreId::kGold, gold);
+    settledFinalScore = finalScore;
+    settledGold = gold;
 
     auto* panel = engine::Sprite::create("count/count_db.png");
     addAt(box, panel, {w / 2.0f, h / 2.0f});

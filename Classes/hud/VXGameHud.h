@@ -93,6 +93,9 @@ class VXGameHud : public engine::Layer {
     bool flyPropShown = false;
     bool flyPropUsed = false;
     int nextTaskIndex = 0;
+    // What the results panel settled, for reports and records outside the run (0 until then).
+    int settledFinalScore = 0;
+    int settledGold = 0;
     engine::Menu* hudMenu = nullptr;
     engine::ToggleMenuItem* pauseToggle = nullptr;
     engine::MenuItem* homeItem = nullptr;

@@ -5,6 +5,7 @@
 #include "GameData.h"
 #include "VXGameSave.h"
 #include "engine/Stage.h"
+#include "hud/VXGameHud.h"
 #include "player/VXActor.h"
 #include "run/VXControlLayer.h"
 #include "world/VXMapLayer.h"
@@ -59,6 +60,10 @@ void RunWatch::observe(uint64_t frame) {
         run.hero = actor->getType();
         run.score = actor->getScore();
     }
+    if (VXGameHud* hud = control->getGameHud(); hud != nullptr && hud->settledFinalScore > 0) {
+        run.finalScore = hud->settledFinalScore;
+        run.goldEarned = hud->settledGold;
+    }
     if (VXMapLayer* map = control->getMapLayer()) {
         run.mapLevel = std::max(run.mapLevel, map->getMapLevel());
         run.goldArea = run.goldArea || map->getSuperMode();
@@ -110,7 +115,7 @@ nlohmann::json RunWatch::toJson() const {
                        {"finalScore", r.finalScore},
                        {"goldStart", r.goldStart},
                        {"goldEnd", r.goldEnd},
-                       {"goldEarned", r.goldEnd - r.goldStart + 2000 * r.revivals},
+                       {"goldEarned", r.goldEarned},
                        {"revivals", r.revivals},
                        {"mapLevel", r.mapLevel},
                        {"goldArea", r.goldArea},

@@ -24,6 +24,7 @@ struct RunRecord {
     int finalScore = 0;  // the results panel's score (0 when none was shown)
     int goldStart = 0;
     int goldEnd = 0;
+    int goldEarned = 0;  // what the results panel paid out
     int revivals = 0;
     int mapLevel = 0;  // highest map level reached
     bool goldArea = false;
