@@ -400,8 +400,13 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         return;
     }
     deadSince_ = 0;
-    if (frame >= quietUntil_ && tapDialogs(session)) {
+    // Dialogs in a run (tutorial tips, bounty rules and rewards) pause it; only then is the
+    // scene worth searching for their buttons.
+    if (control->isPaused) {
         releaseAll(session);
+        if (frame >= quietUntil_) {
+            tapDialogs(session);
+        }
         return;
     }
     if (map == nullptr || control->jumpButton == nullptr || control->slideButton == nullptr) {
