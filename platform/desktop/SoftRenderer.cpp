@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -18,12 +19,18 @@ bool finite(const engine::Transform& t) {
            std::isfinite(t.tx) && std::isfinite(t.ty);
 }
 
-uint8_t mul255(unsigned a, unsigned b) {
-    return static_cast<uint8_t>((a * b + 127u) / 255u);
+// (n + 127) / 255 rounded down, for n up to 255 * 255: the blend's rounding without a division.
+inline unsigned div255(unsigned n) {
+    n += 127u;
+    return (n + 1u + (n >> 8)) >> 8;
+}
+
+inline uint8_t mul255(unsigned a, unsigned b) {
+    return static_cast<uint8_t>(div255(a * b));
 }
 
 // Blends one straight-alpha source pixel onto the opaque picture.
-void blend(uint8_t* dst, const uint8_t src[3], unsigned alpha, bool additive) {
+inline void blend(uint8_t* dst, const uint8_t src[3], unsigned alpha, bool additive) {
     if (alpha == 0) {
         return;
     }
@@ -32,26 +39,36 @@ void blend(uint8_t* dst, const uint8_t src[3], unsigned alpha, bool additive) {
             dst[i] = static_cast<uint8_t>(
                 std::min(255u, static_cast<unsigned>(dst[i]) + mul255(src[i], alpha)));
         } else {
-            dst[i] = static_cast<uint8_t>((src[i] * alpha + dst[i] * (255u - alpha) + 127u) / 255u);
+            dst[i] = static_cast<uint8_t>(div255(src[i] * alpha + dst[i] * (255u - alpha)));
         }
     }
     dst[3] = 255;
 }
 
-// Calls `shade(localX, localY)` for every picture pixel whose centre falls inside the rectangle
-// (0, 0)-(width, height) of local space, where `toPixel` maps local space to picture pixels.
-// `shade` returns false to leave the pixel alone.
-template <typename Shade>
-void fill(Image& image, const engine::Transform& toPixel, float width, float height,
-          Shade&& shade) {
+// The picture pixels that may hold centres of the local rectangle (0, 0)-(width, height), clipped
+// to the picture, and the way back from pixels to local space.
+struct Cover {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    engine::Transform toLocal;
+    // Neither rotated nor skewed: local x follows the column alone and local y the row alone.
+    bool upright() const { return toLocal.b == 0.0f && toLocal.c == 0.0f; }
+    // The local point of a pixel centre, as the per-pixel path finds it.
+    float localX(int x) const { return toLocal.a * (static_cast<float>(x) + 0.5f) + toLocal.tx; }
+    float localY(int y) const { return toLocal.d * (static_cast<float>(y) + 0.5f) + toLocal.ty; }
+};
+
+// False when nothing can be covered: a bad transform or size, a rectangle squashed to a line, or
+// one wholly off the picture.
+bool cover(const Image& image, const engine::Transform& toPixel, float width, float height,
+           Cover& out) {
     if (!finite(toPixel) || !(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) ||
         !std::isfinite(height)) {
-        return;
+        return false;
     }
     const double det =
         static_cast<double>(toPixel.a) * toPixel.d - static_cast<double>(toPixel.b) * toPixel.c;
     if (std::fabs(det) < 1e-9) {
-        return;  // squashed to a line or a point: nothing covers a pixel centre
+        return false;  // squashed to a line or a point: nothing covers a pixel centre
     }
     const engine::Vec2 corners[4] = {toPixel.apply({0, 0}), toPixel.apply({width, 0}),
                                      toPixel.apply({0, height}), toPixel.apply({width, height})};
@@ -62,21 +79,63 @@ void fill(Image& image, const engine::Transform& toPixel, float width, float hei
         minY = std::min(minY, c.y);
         maxY = std::max(maxY, c.y);
     }
-    const int x0 = static_cast<int>(std::max(0.0f, std::floor(minX)));
-    const int y0 = static_cast<int>(std::max(0.0f, std::floor(minY)));
-    const int x1 = static_cast<int>(std::min(static_cast<float>(image.width), std::ceil(maxX)));
-    const int y1 = static_cast<int>(std::min(static_cast<float>(image.height), std::ceil(maxY)));
-    const engine::Transform toLocal = toPixel.inverse();
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
+    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) ||
+        !std::isfinite(maxY)) {
+        return false;
+    }
+    // Clamped in float first, so a corner far off the picture never overflows an int.
+    const float w = static_cast<float>(image.width);
+    const float h = static_cast<float>(image.height);
+    out.x0 = static_cast<int>(std::clamp(std::floor(minX), 0.0f, w));
+    out.y0 = static_cast<int>(std::clamp(std::floor(minY), 0.0f, h));
+    out.x1 = static_cast<int>(std::clamp(std::ceil(maxX), 0.0f, w));
+    out.y1 = static_cast<int>(std::clamp(std::ceil(maxY), 0.0f, h));
+    if (out.x0 >= out.x1 || out.y0 >= out.y1) {
+        return false;
+    }
+    out.toLocal = toPixel.inverse();
+    return true;
+}
+
+// Calls `shade(pixel, localX, localY)` for every picture pixel whose centre falls inside the
+// rectangle, mapping each centre back through the full inverse transform. The path for rotated
+// and skewed rectangles, and the measure the upright fast paths are held to.
+template <typename Shade>
+void fillEachPixel(Image& image, const Cover& area, float width, float height, Shade&& shade) {
+    for (int y = area.y0; y < area.y1; ++y) {
+        for (int x = area.x0; x < area.x1; ++x) {
             const engine::Vec2 p =
-                toLocal.apply({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
-            if (p.x < 0.0f || p.y < 0.0f || p.x >= width || p.y >= height) {
+                area.toLocal.apply({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+            if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < width && p.y < height)) {
                 continue;
             }
             shade(image.pixel(x, y), p.x, p.y);
         }
     }
+}
+
+// For an upright rectangle: narrows `area` to the columns and rows whose centres fall inside it.
+// False when none do.
+bool narrow(Cover& area, float width, float height) {
+    const auto inside = [](float p, float size) { return p >= 0.0f && p < size; };
+    while (area.x0 < area.x1 && !inside(area.localX(area.x0), width)) {
+        ++area.x0;
+    }
+    while (area.x1 > area.x0 && !inside(area.localX(area.x1 - 1), width)) {
+        --area.x1;
+    }
+    while (area.y0 < area.y1 && !inside(area.localY(area.y0), height)) {
+        ++area.y0;
+    }
+    while (area.y1 > area.y0 && !inside(area.localY(area.y1 - 1), height)) {
+        --area.y1;
+    }
+    return area.x0 < area.x1 && area.y0 < area.y1;
+}
+
+// The texel index of texture coordinate `t` (floored), or -1 outside 0..size.
+inline int texel(float t, int size) {
+    return t >= 0.0f && t < static_cast<float>(size) ? static_cast<int>(t) : -1;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -125,11 +184,16 @@ void SoftRenderer::render(const engine::DrawList& list) {
     if (!enabled_) {
         return;
     }
-    for (std::size_t i = 0; i < image_.rgba.size(); i += 4) {
+    // One row cleared by hand, the others copied from it.
+    const std::size_t rowBytes = static_cast<std::size_t>(image_.width) * 4;
+    for (std::size_t i = 0; i < rowBytes; i += 4) {
         image_.rgba[i] = clear_.r;
         image_.rgba[i + 1] = clear_.g;
         image_.rgba[i + 2] = clear_.b;
         image_.rgba[i + 3] = 255;
+    }
+    for (std::size_t row = rowBytes; row < image_.rgba.size(); row += rowBytes) {
+        std::memcpy(image_.rgba.data() + row, image_.rgba.data(), rowBytes);
     }
     for (const engine::DrawCommand& cmd : list.commands()) {
         switch (cmd.kind) {
@@ -163,9 +227,55 @@ void SoftRenderer::drawRect(const engine::DrawCommand& cmd) {
         return;
     }
     const engine::Transform toPixel = pixelFromWorld(image_, design_) * cmd.transform;
+    const float w = cmd.size.width;
+    const float h = cmd.size.height;
+    Cover area;
+    if (!cover(image_, toPixel, w, h, area)) {
+        return;
+    }
     const uint8_t rgb[3] = {cmd.color.r, cmd.color.g, cmd.color.b};
-    fill(image_, toPixel, cmd.size.width, cmd.size.height,
-         [&](uint8_t* dst, float, float) { blend(dst, rgb, cmd.color.a, cmd.additive); });
+    if (reference_ || !area.upright()) {
+        fillEachPixel(image_, area, w, h, [&](uint8_t* dst, float, float) {
+            blend(dst, rgb, cmd.color.a, cmd.additive);
+        });
+        return;
+    }
+    if (!narrow(area, w, h)) {
+        return;
+    }
+    const unsigned alpha = cmd.color.a;
+    // What the colour brings to every pixel, worked out once.
+    unsigned part[3];
+    for (int i = 0; i < 3; ++i) {
+        part[i] = cmd.additive ? mul255(rgb[i], alpha) : rgb[i] * alpha;
+    }
+    const unsigned keep = 255u - alpha;
+    for (int y = area.y0; y < area.y1; ++y) {
+        uint8_t* dst = image_.pixel(area.x0, y);
+        uint8_t* const end = image_.pixel(area.x1, y);
+        if (cmd.additive) {
+            for (; dst != end; dst += 4) {
+                for (int i = 0; i < 3; ++i) {
+                    dst[i] = static_cast<uint8_t>(std::min(255u, dst[i] + part[i]));
+                }
+                dst[3] = 255;
+            }
+        } else if (alpha == 255) {
+            for (; dst != end; dst += 4) {
+                dst[0] = rgb[0];
+                dst[1] = rgb[1];
+                dst[2] = rgb[2];
+                dst[3] = 255;
+            }
+        } else {
+            for (; dst != end; dst += 4) {
+                for (int i = 0; i < 3; ++i) {
+                    dst[i] = static_cast<uint8_t>(div255(part[i] + dst[i] * keep));
+                }
+                dst[3] = 255;
+            }
+        }
+    }
 }
 
 void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
@@ -173,7 +283,7 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
         return;
     }
     const Image* tex = texture(cmd.texture);
-    if (tex == nullptr) {
+    if (tex == nullptr || tex->empty()) {
         return;
     }
     const engine::Rect& r = cmd.textureRect;
@@ -185,24 +295,124 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
     const engine::Transform toPixel = pixelFromWorld(image_, design_) * cmd.transform;
     const float w = cmd.size.width;
     const float h = cmd.size.height;
-    fill(image_, toPixel, w, h, [&](uint8_t* dst, float lx, float ly) {
-        // Upright picture coordinates: u across, v down from the top.
-        const float u = lx / w * r.size.width;
-        const float v = (h - ly) / h * r.size.height;
-        // A rotated frame lies a quarter turn clockwise: upright rows run down the texture from
-        // the right edge of its area.
-        const float tx = cmd.rotated ? r.origin.x + r.size.height - v : r.origin.x + u;
-        const float ty = cmd.rotated ? r.origin.y + u : r.origin.y + v;
-        const int ix = static_cast<int>(std::floor(tx));
-        const int iy = static_cast<int>(std::floor(ty));
-        if (ix < 0 || iy < 0 || ix >= tex->width || iy >= tex->height) {
-            return;
+    Cover area;
+    if (!cover(image_, toPixel, w, h, area)) {
+        return;
+    }
+    // Upright picture coordinates: u across, v down from the top. A rotated frame lies a quarter
+    // turn clockwise: upright rows run down the texture from the right edge of its area.
+    const auto texX = [&](float u, float v) {
+        return cmd.rotated ? r.origin.x + r.size.height - v : r.origin.x + u;
+    };
+    const auto texY = [&](float u, float v) {
+        return cmd.rotated ? r.origin.y + u : r.origin.y + v;
+    };
+    const auto uOf = [&](float lx) { return lx / w * r.size.width; };
+    const auto vOf = [&](float ly) { return (h - ly) / h * r.size.height; };
+    const engine::Color4 tint = cmd.color;
+
+    if (reference_ || !area.upright()) {
+        fillEachPixel(image_, area, w, h, [&](uint8_t* dst, float lx, float ly) {
+            const float u = uOf(lx);
+            const float v = vOf(ly);
+            const int ix = texel(texX(u, v), tex->width);
+            const int iy = texel(texY(u, v), tex->height);
+            if (ix < 0 || iy < 0) {
+                return;
+            }
+            const uint8_t* t = tex->pixel(ix, iy);
+            const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g),
+                                    mul255(t[2], tint.b)};
+            blend(dst, rgb, mul255(t[3], tint.a), cmd.additive);
+        });
+        return;
+    }
+    if (!narrow(area, w, h)) {
+        return;
+    }
+    // Upright: a column picks one texture column (or row, for a rotated frame) and a picture row
+    // one texture row (or column), so each is worked out once, as byte offsets into the texture.
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(tex->width) * 4;
+    columns_.resize(static_cast<std::size_t>(area.x1 - area.x0));
+    rows_.resize(static_cast<std::size_t>(area.y1 - area.y0));
+    for (int x = area.x0; x < area.x1; ++x) {
+        const float u = uOf(area.localX(x));
+        std::ptrdiff_t offset = -1;
+        if (cmd.rotated) {
+            const int iy = texel(texY(u, 0.0f), tex->height);
+            offset = iy < 0 ? -1 : iy * stride;
+        } else {
+            const int ix = texel(texX(u, 0.0f), tex->width);
+            offset = ix < 0 ? -1 : ix * 4;
         }
-        const uint8_t* t = tex->pixel(ix, iy);
-        const uint8_t rgb[3] = {mul255(t[0], cmd.color.r), mul255(t[1], cmd.color.g),
-                                mul255(t[2], cmd.color.b)};
-        blend(dst, rgb, mul255(t[3], cmd.color.a), cmd.additive);
-    });
+        columns_[static_cast<std::size_t>(x - area.x0)] = offset;
+    }
+    for (int y = area.y0; y < area.y1; ++y) {
+        const float v = vOf(area.localY(y));
+        std::ptrdiff_t offset = -1;
+        if (cmd.rotated) {
+            const int ix = texel(texX(0.0f, v), tex->width);
+            offset = ix < 0 ? -1 : ix * 4;
+        } else {
+            const int iy = texel(texY(0.0f, v), tex->height);
+            offset = iy < 0 ? -1 : iy * stride;
+        }
+        rows_[static_cast<std::size_t>(y - area.y0)] = offset;
+    }
+
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    const std::ptrdiff_t* const columns = columns_.data();
+    const int count = area.x1 - area.x0;
+    for (int y = area.y0; y < area.y1; ++y) {
+        const std::ptrdiff_t rowOffset = rows_[static_cast<std::size_t>(y - area.y0)];
+        if (rowOffset < 0) {
+            continue;
+        }
+        const uint8_t* const texRow = tex->rgba.data() + rowOffset;
+        uint8_t* dst = image_.pixel(area.x0, y);
+        for (int i = 0; i < count; ++i, dst += 4) {
+            if (columns[i] < 0) {
+                continue;
+            }
+            const uint8_t* t = texRow + columns[i];
+            const unsigned texAlpha = t[3];
+            if (texAlpha == 0) {
+                continue;  // the clear parts of a sprite, most of many
+            }
+            if (plain && !cmd.additive) {
+                if (texAlpha == 255) {
+                    dst[0] = t[0];
+                    dst[1] = t[1];
+                    dst[2] = t[2];
+                } else {
+                    const unsigned keep = 255u - texAlpha;
+                    dst[0] = static_cast<uint8_t>(div255(t[0] * texAlpha + dst[0] * keep));
+                    dst[1] = static_cast<uint8_t>(div255(t[1] * texAlpha + dst[1] * keep));
+                    dst[2] = static_cast<uint8_t>(div255(t[2] * texAlpha + dst[2] * keep));
+                }
+                dst[3] = 255;
+                continue;
+            }
+            const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g),
+                                    mul255(t[2], tint.b)};
+            blend(dst, rgb, mul255(texAlpha, tint.a), cmd.additive);
+        }
+    }
+}
+
+const CoverageMask* SoftRenderer::line(const std::string& utf8, int pixelSize) {
+    // Labels that change every frame would grow the store without end; starting again now and
+    // then costs a few lines set afresh.
+    constexpr std::size_t kMaxLines = 512;
+    auto key = std::make_pair(pixelSize, utf8);
+    auto found = lines_.find(key);
+    if (found == lines_.end()) {
+        if (lines_.size() >= kMaxLines) {
+            lines_.clear();
+        }
+        found = lines_.emplace(std::move(key), text_->renderLine(utf8, pixelSize)).first;
+    }
+    return found->second ? &*found->second : nullptr;
 }
 
 void SoftRenderer::drawText(const engine::DrawCommand& cmd) {
@@ -216,8 +426,10 @@ void SoftRenderer::drawText(const engine::DrawCommand& cmd) {
     const uint8_t rgb[3] = {cmd.color.r, cmd.color.g, cmd.color.b};
     const std::vector<std::string> lines = splitLines(cmd.text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::optional<CoverageMask> mask = text_->renderLine(lines[i], pixelSize);
-        if (!mask || mask->width <= 0 || mask->height <= 0) {
+        const CoverageMask* mask = line(lines[i], pixelSize);
+        if (mask == nullptr || mask->width <= 0 || mask->height <= 0 ||
+            mask->coverage.size() <
+                static_cast<std::size_t>(mask->width) * static_cast<std::size_t>(mask->height)) {
             continue;
         }
         const float mw = static_cast<float>(mask->width);
@@ -233,12 +445,45 @@ void SoftRenderer::drawText(const engine::DrawCommand& cmd) {
         const float bottom = lineTop - (lineHeight + mh) / 2.0f;
         const engine::Transform toLinePixel =
             toPixel * engine::Transform::translation(left, bottom);
-        fill(image_, toLinePixel, mw, mh, [&](uint8_t* dst, float lx, float ly) {
-            const int mx = std::min(mask->width - 1, static_cast<int>(lx));
-            const int my = std::min(mask->height - 1, static_cast<int>(mh - ly));
-            const uint8_t cover = mask->coverage[static_cast<std::size_t>(my) * mask->width + mx];
-            blend(dst, rgb, mul255(cover, cmd.color.a), cmd.additive);
-        });
+        Cover area;
+        if (!cover(image_, toLinePixel, mw, mh, area)) {
+            continue;
+        }
+        const auto maskX = [&](float lx) {
+            return std::min(mask->width - 1, static_cast<int>(lx));
+        };
+        const auto maskY = [&](float ly) {
+            return std::min(mask->height - 1, static_cast<int>(mh - ly));
+        };
+        if (reference_ || !area.upright()) {
+            fillEachPixel(image_, area, mw, mh, [&](uint8_t* dst, float lx, float ly) {
+                const uint8_t coverage = mask->coverage[static_cast<std::size_t>(maskY(ly)) *
+                                                            static_cast<std::size_t>(mask->width) +
+                                                        static_cast<std::size_t>(maskX(lx))];
+                blend(dst, rgb, mul255(coverage, cmd.color.a), cmd.additive);
+            });
+            continue;
+        }
+        if (!narrow(area, mw, mh)) {
+            continue;
+        }
+        columns_.resize(static_cast<std::size_t>(area.x1 - area.x0));
+        for (int x = area.x0; x < area.x1; ++x) {
+            columns_[static_cast<std::size_t>(x - area.x0)] = maskX(area.localX(x));
+        }
+        const int count = area.x1 - area.x0;
+        for (int y = area.y0; y < area.y1; ++y) {
+            const uint8_t* const maskRow =
+                mask->coverage.data() + static_cast<std::size_t>(maskY(area.localY(y))) *
+                                            static_cast<std::size_t>(mask->width);
+            uint8_t* dst = image_.pixel(area.x0, y);
+            for (int j = 0; j < count; ++j, dst += 4) {
+                const uint8_t coverage = maskRow[columns_[static_cast<std::size_t>(j)]];
+                if (coverage != 0) {
+                    blend(dst, rgb, mul255(coverage, cmd.color.a), cmd.additive);
+                }
+            }
+        }
     }
 }
 

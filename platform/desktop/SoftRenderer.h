@@ -7,10 +7,13 @@
 // picture, or adds for additive commands. Integer arithmetic throughout keeps every frame
 // bit-identical on every run.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Image.h"
 #include "TextRasterizer.h"
@@ -30,11 +33,19 @@ class SoftRenderer : public engine::RenderBackend {
     bool enabled() const { return enabled_; }
 
     // Not owned; without one, text commands draw nothing.
-    void setTextRasterizer(TextRasterizer* text) { text_ = text; }
+    void setTextRasterizer(TextRasterizer* text) {
+        if (text != text_) {
+            lines_.clear();
+        }
+        text_ = text;
+    }
     // Opaque black by default.
     void setClearColor(engine::Color4 color) { clear_ = color; }
 
     const Image& image() const { return image_; }
+    // Draws every pixel through the full inverse transform, as rotated quads always are, instead
+    // of stepping along rows. Slow; kept so tests can hold the fast path to the same pixels.
+    void setReferencePath(bool on) { reference_ = on; }
     // How many frames were drawn so far.
     uint64_t framesDrawn() const { return framesDrawn_; }
 
@@ -46,6 +57,8 @@ class SoftRenderer : public engine::RenderBackend {
     void drawQuad(const engine::DrawCommand& cmd);
     void drawRect(const engine::DrawCommand& cmd);
     void drawText(const engine::DrawCommand& cmd);
+    // The mask of one text line, set once and kept: labels repeat frame after frame.
+    const CoverageMask* line(const std::string& utf8, int pixelSize);
 
     Image image_;
     engine::Size design_;
@@ -55,6 +68,12 @@ class SoftRenderer : public engine::RenderBackend {
     uint64_t framesDrawn_ = 0;
     // By full path; an empty entry remembers a picture that failed, so it is logged once.
     std::map<std::string, std::optional<Image>> textures_;
+    bool reference_ = false;
+    // Per column and per row of the quad being drawn: where its texel lies (-1 for none).
+    std::vector<std::ptrdiff_t> columns_;
+    std::vector<std::ptrdiff_t> rows_;
+    // Text line masks by pixel size and text; an empty entry remembers a line that cannot be set.
+    std::map<std::pair<int, std::string>, std::optional<CoverageMask>> lines_;
 };
 
 }  // namespace desktop
