@@ -62,6 +62,11 @@ struct GoldDecoRow {
 };
 constexpr std::array<GoldDecoRow, 3> kGoldDecoRows = {{{334.0f, -6}, {214.0f, -5}, {143.0f, -4}}};
 constexpr float kGoldDecoSpeedScale = 0.1f;
+// Decorations crawl at a tenth of the track's speed while every gold road offers a row more
+// pieces than that crawl uses up, so a row would run ever further ahead of the screen and the
+// box array would grow with the length of the gold area. A row already this many screen widths
+// ahead takes no new pieces; they would not come into view within a gold area anyway.
+constexpr float kGoldDecoLookAheadScreens = 2.0f;
 constexpr float kPlaneSpeedScale = 1.5f;
 
 }  // namespace
@@ -177,8 +182,12 @@ void VXMapLayer::update(float dt) {
         }
     }
     roadEndX -= d;
+    for (float& cursor : goldDecoX) {
+        cursor -= d * kGoldDecoSpeedScale;
+    }
 
-    std::vector<VXBox*> recycled;
+    std::vector<VXBox*>& recycled = recycled_;
+    recycled.clear();
     for (VXBox* box : boxArray_) {
         if (box->shouldBeRecycle()) {
             recycled.push_back(box);
@@ -198,6 +207,7 @@ void VXMapLayer::update(float dt) {
     for (VXBox* box : recycled) {
         boxArray_.eraseObject(box);
     }
+    recycled.clear();
 
     const float width = screenWidth();
     while (roadEndX <= width) {
@@ -667,13 +677,14 @@ void VXMapLayer::addGoldRoad() {
     roadEndX += roadWidth;
 
     const float width = screenWidth();
+    const float lookAhead = width * kGoldDecoLookAheadScreens;
     for (std::size_t row = 0; row < kGoldDecoRows.size(); ++row) {
         float& cursor = goldDecoX[row];
         const int count = drawInt(100.0f) % 5;
         if (uniform() > 0.5f) {
             cursor += uniform() * 200.0f;
         }
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && cursor <= lookAhead; ++i) {
             int type = -6 + static_cast<int>(row);
             if (row == 2) {
                 type = uniform() > 0.5f ? -4 : -3;

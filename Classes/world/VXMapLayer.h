@@ -11,6 +11,7 @@
 // the gold area, the tutorial's guide road and the plane warnings.
 
 #include <array>
+#include <vector>
 
 #include "engine/Node.h"
 #include "engine/Ref.h"
@@ -119,7 +120,9 @@ class VXMapLayer : public engine::Layer {
     int lastRoadIsGap = 0;
     // Screen x where the next segment begins.
     float roadEndX = 0.0f;
-    // Cursors of the three gold-area decoration rows.
+    // Cursors of the three gold-area decoration rows: where each row's next piece goes, in
+    // screen x. They scroll with the pieces (a tenth of the track's speed), so a row stays one
+    // unbroken strip.
     std::array<float, 3> goldDecoX{};
     std::array<VXAutoScrollLayer*, 8> bgLayers{};
     engine::Sprite* skySprite = nullptr;
@@ -149,4 +152,6 @@ class VXMapLayer : public engine::Layer {
     VXEffectLayer* effectLayer_ = nullptr;
     BoxArray boxArray_;
     BoxArray boxFreeArray_;
+    // Kept between steps so that recycling does not allocate every frame.
+    std::vector<VXBox*> recycled_;
 };

@@ -216,6 +216,53 @@ TEST_F(SpecialTest, GoldRoadCarriesThreeCoinWavesAndDecorationRows) {
     EXPECT_FLOAT_EQ(roadsOf(3)[1]->getLeftPos().x, roadWidth(4));
 }
 
+TEST_F(SpecialTest, DecorationRowsScrollWithTheirPiecesAndStayNearTheScreen) {
+    map->setSuperMode(true);
+    map->resetLeftLine();
+    map->goldDecoX = {900.0f, 1000.0f, 1100.0f};
+    map->roadEndX = 2000.0f;  // no road is due in this step
+    map->setSpeed(300.0f);
+    step(1);  // 5 px of track, half a pixel of decoration
+    const float moved = 0.1f * 300.0f / 60.0f;
+    EXPECT_NEAR(map->goldDecoX[0], 900.0f - moved, 1e-3f);
+    EXPECT_NEAR(map->goldDecoX[2], 1100.0f - moved, 1e-3f);
+
+    // A row two screens ahead takes no more pieces; its random step is still drawn.
+    map->resetLeftLine();
+    map->goldDecoX = {1700.0f, 800.0f, 800.0f};
+    random->script({0.04f, 0.9f, 0.5f,  // top row: 4 pieces offered after a 100 px step
+                    0.01f, 0.2f,        // middle row: 1 piece
+                    0.0f, 0.2f,         // bottom row: none
+                    0.99f, 0.99f, 0.99f});
+    map->addGoldRoad();
+    EXPECT_EQ(countOf(-6), 0u);
+    EXPECT_EQ(countOf(-5), 1u);
+    EXPECT_FLOAT_EQ(map->goldDecoX[0], 1800.0f);
+
+    // Held for minutes, the gold area keeps as many boxes as in its first seconds.
+    map->showGoldArea();
+    stepSeconds(20.0);
+    std::size_t early = 0;
+    for (int i = 0; i < 60 * 20; ++i) {
+        step(1);
+        early = std::max(early, map->getBoxArray()->size());
+    }
+    stepSeconds(120.0);
+    std::size_t late = 0;
+    float farthest = 0.0f;
+    for (int i = 0; i < 60 * 20; ++i) {
+        step(1);
+        late = std::max(late, map->getBoxArray()->size());
+    }
+    for (VXBox* box : boxes()) {
+        if (box->getType() < 0) {
+            farthest = std::max(farthest, box->getPositionX());
+        }
+    }
+    EXPECT_LE(late, early + early / 10) << "early peak " << early;
+    EXPECT_LT(farthest, 2.0f * 800.0f + 4.0f * 110.0f + 200.0f);
+}
+
 TEST_F(SpecialTest, ClearedTrackSendsItsCoinsToThePoolForTheNextRequest) {
     clearTrack();
     VXRoad* road = addRoad(4, 0, 100.0f);
