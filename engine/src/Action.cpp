@@ -127,7 +127,7 @@ void ActionManager::removeAction(Action* action) {
     }
     for (const RunningPtr& entry : running_) {
         if (!entry->removed && entry->action.get() == action) {
-            stopEntries({entry});
+            stopEntry(entry);
             break;
         }
     }
@@ -141,7 +141,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
     }
     for (const RunningPtr& entry : running_) {
         if (!entry->removed && entry->target == target && entry->action->getTag() == tag) {
-            stopEntries({entry});
+            stopEntry(entry);
             break;
         }
     }
@@ -149,13 +149,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    std::vector<RunningPtr> hit;
-    for (const RunningPtr& entry : running_) {
-        if (!entry->removed && entry->target == target) {
-            hit.push_back(entry);
-        }
-    }
-    stopEntries(hit);
+    stopMarked([target](const Running& entry) { return entry.target == target; });
     compact();
 }
 
@@ -214,7 +208,7 @@ void ActionManager::update(float dt) {
         const RefPtr<Ref> targetHold = entry->targetHold;
         action->step(dt);
         if (!entry->removed && action->isDone()) {
-            stopEntries({entry});
+            stopEntry(entry);
         }
     }
     --updating_;
@@ -222,40 +216,67 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::clear() {
-    std::vector<RunningPtr> all;
-    for (const RunningPtr& entry : running_) {
-        if (!entry->removed) {
-            all.push_back(entry);
-        }
-    }
-    stopEntries(all);
+    stopMarked([](const Running&) { return true; });
     compact();
 }
 
-void ActionManager::stopEntries(const std::vector<RunningPtr>& entries) {
-    for (const RunningPtr& entry : entries) {
-        entry->removed = true;
+void ActionManager::stopEntry(const RunningPtr& entry) {
+    entry->removed = true;
+    const RefPtr<Action> action = entry->action;
+    const RefPtr<Ref> targetHold = entry->targetHold;
+    action->stop();
+}
+
+template <typename Pred>
+void ActionManager::stopMarked(Pred pred) {
+    // Every hit is marked removed before the first stop, since a stop may call back into the
+    // manager. The walk holds off compaction, so indices stay valid while stops add entries.
+    bool any = false;
+    for (const RunningPtr& entry : running_) {
+        if (!entry->removed && pred(*entry)) {
+            entry->removed = true;
+            entry->stopPending = true;
+            any = true;
+        }
     }
-    for (const RunningPtr& entry : entries) {
+    if (!any) {
+        return;
+    }
+    ++updating_;
+    for (std::size_t i = 0; i < running_.size(); ++i) {
+        const RunningPtr entry = running_[i];
+        if (!entry->stopPending) {
+            continue;
+        }
+        entry->stopPending = false;
         const RefPtr<Action> action = entry->action;
         const RefPtr<Ref> targetHold = entry->targetHold;
         action->stop();
     }
+    --updating_;
 }
 
 void ActionManager::compact() {
     if (updating_ > 0) {
         return;
     }
-    // Released outside the list: the last release of a node may come back here.
-    std::vector<RunningPtr> dropped;
-    std::vector<RunningPtr> kept;
-    kept.reserve(running_.size());
-    for (RunningPtr& entry : running_) {
-        (entry->removed ? dropped : kept).push_back(std::move(entry));
+    // Kept entries slide forward in order; the removed ones gather at the end.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < running_.size(); ++i) {
+        if (!running_[i]->removed) {
+            if (i != kept) {
+                std::swap(running_[kept], running_[i]);
+            }
+            ++kept;
+        }
     }
-    running_ = std::move(kept);
-    dropped.clear();
+    // Released one at a time after leaving the list: the last release of a node may come back
+    // here, and must find the list whole.
+    while (!running_.empty() && running_.back()->removed) {
+        RunningPtr dropped = std::move(running_.back());
+        running_.pop_back();
+        dropped.reset();
+    }
 }
 
 }  // namespace engine

@@ -102,6 +102,11 @@ template <typename Pred>
 void EventDispatcher::unbindIf(Pred pred) {
     // Releasing a listener can destroy what its handlers captured, nodes included, and their
     // destructors call back in here: the bookkeeping is finished before anything is released.
+    // Most nodes have no listener at all; they cost no copy of the list.
+    if (std::none_of(listeners_.begin(), listeners_.end(),
+                     [&pred](const BoundPtr& b) { return pred(*b); })) {
+        return;
+    }
     std::vector<BoundPtr> gone;
     std::vector<BoundPtr> kept;
     for (const BoundPtr& b : listeners_) {

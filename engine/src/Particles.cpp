@@ -545,14 +545,16 @@ bool ParticleBatch::init(Texture* texture, std::size_t capacity) {
     return true;
 }
 
-std::vector<ParticleSystem*> ParticleBatch::getSystems() {
-    std::vector<ParticleSystem*> systems;
+const std::vector<ParticleSystem*>& ParticleBatch::getSystems() {
+    // Refilled in place: the effects look for an idle system on every play, and a list kept
+    // between calls costs no allocation once it has grown to the batch's size.
+    systems_.clear();
     for (Node* child : getChildren()) {
         if (auto* system = dynamic_cast<ParticleSystem*>(child)) {
-            systems.push_back(system);
+            systems_.push_back(system);
         }
     }
-    return systems;
+    return systems_;
 }
 
 void ParticleBatch::onChildAdded(Node* child) {

@@ -148,12 +148,15 @@ class ActionManager {
         RefPtr<Ref> targetHold;
         bool paused = false;
         bool removed = false;
+        bool stopPending = false;  // marked by stopMarked, not stopped yet
     };
     using RunningPtr = std::shared_ptr<Running>;
 
-    // Marks the entries removed first and stops them afterwards, since a stop may call back
-    // into the manager.
-    void stopEntries(const std::vector<RunningPtr>& entries);
+    // Marks the entry removed, then stops it.
+    void stopEntry(const RunningPtr& entry);
+    // Marks every live entry that `pred` accepts removed first and stops them afterwards.
+    template <typename Pred>
+    void stopMarked(Pred pred);
     // Drops removed entries unless an update is walking the list.
     void compact();
 

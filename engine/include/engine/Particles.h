@@ -229,8 +229,9 @@ class ParticleBatch : public Node {
 
     Texture* getTexture() const { return texture_.get(); }
     std::size_t getCapacity() const { return capacity_; }
-    // The particle systems among the children, in child order.
-    std::vector<ParticleSystem*> getSystems();
+    // The particle systems among the children, in child order. The list is refreshed by each
+    // call and stays valid until the next one; copy it to keep it across changes to the batch.
+    const std::vector<ParticleSystem*>& getSystems();
 
     ParticleBatch() = default;
 
@@ -240,7 +241,8 @@ class ParticleBatch : public Node {
 
   private:
     RefPtr<Texture> texture_;
-    std::size_t capacity_ = 0;  // set by init
+    std::size_t capacity_ = 0;              // set by init
+    std::vector<ParticleSystem*> systems_;  // what getSystems last found
 };
 
 }  // namespace engine
