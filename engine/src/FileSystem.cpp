@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "engine/Services.h"
 
 namespace engine {
@@ -33,6 +35,12 @@ bool isRegularFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
+// A stat on the text itself: checking a remembered path must not build a path object.
+bool isRegularFileAt(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
@@ -49,6 +57,7 @@ FileSystem& FileSystem::instance() {
 
 void FileSystem::setRoot(const std::string& root) {
     root_ = root.empty() ? std::string(".") : withoutTrailingSlashes(root);
+    forgetResolvedPaths();
 }
 
 void FileSystem::addSearchPath(const std::string& path) {
@@ -58,22 +67,48 @@ void FileSystem::addSearchPath(const std::string& path) {
     }
     if (std::find(searchPaths_.begin(), searchPaths_.end(), cleaned) == searchPaths_.end()) {
         searchPaths_.push_back(std::move(cleaned));
+        forgetResolvedPaths();
     }
 }
 
 void FileSystem::clearSearchPaths() {
     searchPaths_.clear();
+    forgetResolvedPaths();
 }
 
 void FileSystem::reset() {
     root_ = ".";
     searchPaths_.clear();
+    forgetResolvedPaths();
+}
+
+void FileSystem::forgetResolvedPaths() {
+    const std::lock_guard<std::mutex> lock(resolvedMutex_);
+    resolved_.clear();
 }
 
 std::string FileSystem::fullPathFor(const std::string& name) const {
     if (!isUsableName(name)) {
         return {};
     }
+    {
+        const std::lock_guard<std::mutex> lock(resolvedMutex_);
+        if (auto found = resolved_.find(name); found != resolved_.end()) {
+            if (isRegularFileAt(found->second)) {
+                return found->second;
+            }
+            resolved_.erase(found);  // gone since: searched afresh below
+        }
+    }
+    std::string path = searchFor(name);
+    if (!path.empty()) {
+        const std::lock_guard<std::mutex> lock(resolvedMutex_);
+        resolved_.insert_or_assign(name, path);
+    }
+    return path;
+}
+
+std::string FileSystem::searchFor(const std::string& name) const {
     const fs::path asGiven(name);
     if (asGiven.is_absolute()) {
         return isRegularFile(asGiven) ? fullPath(asGiven) : std::string();

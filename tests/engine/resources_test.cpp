@@ -206,6 +206,52 @@ TEST_F(ResourcesTest, SearchPathsAreTriedInOrderThenTheRoot) {
     }
 }
 
+// Lookups are remembered; what changes under them must still be seen.
+TEST_F(ResourcesTest, RememberedLookupsFollowTheFilesAndTheSearchPaths) {
+    FileSystem& files = FileSystem::instance();
+    files.addSearchPath("res");
+    const std::string inRes = absolute("res/a.txt");
+    const std::string inRoot = absolute("a.txt");
+    const std::string inHd = absolute("hd/a.txt");
+
+    EXPECT_EQ(files.fullPathFor("a.txt"), "") << "a miss before the file exists";
+    write("res/a.txt", "res");
+    EXPECT_EQ(files.fullPathFor("a.txt"), inRes) << "a file that appeared later";
+    EXPECT_EQ(files.fullPathFor("a.txt"), inRes) << "the same answer remembered";
+
+    write("a.txt", "root");
+    std::error_code ignored;
+    fs::remove(fs::path(dataDir) / "res/a.txt", ignored);
+    EXPECT_EQ(files.fullPathFor("a.txt"), inRoot) << "a removed file is searched again";
+    EXPECT_EQ(files.readFile("a.txt"), "root");
+    fs::remove(fs::path(dataDir) / "a.txt", ignored);
+    EXPECT_EQ(files.fullPathFor("a.txt"), "") << "gone everywhere";
+
+    write("a.txt", "root");
+    EXPECT_EQ(files.fullPathFor("a.txt"), inRoot);
+    write("hd/a.txt", "hd");
+    files.clearSearchPaths();
+    files.addSearchPath("hd");
+    EXPECT_EQ(files.fullPathFor("a.txt"), inHd) << "new search paths forget the old answers";
+
+    write("res/a.txt", "res");
+    files.clearSearchPaths();
+    files.addSearchPath("res");
+    EXPECT_EQ(files.fullPathFor("a.txt"), inRes);
+    files.setRoot(absolute("hd"));
+    EXPECT_EQ(files.fullPathFor("a.txt"), inHd) << "a new root forgets the old answers";
+
+    // A file that shadows a remembered one is seen after forgetResolvedPaths.
+    files.setRoot(dataDir);
+    files.clearSearchPaths();
+    files.addSearchPath("hd");
+    fs::remove(fs::path(dataDir) / "hd/a.txt", ignored);
+    EXPECT_EQ(files.fullPathFor("a.txt"), inRoot);
+    write("hd/a.txt", "hd");
+    files.forgetResolvedPaths();
+    EXPECT_EQ(files.fullPathFor("a.txt"), inHd);
+}
+
 TEST_F(ResourcesTest, ReadsFilesByteForByte) {
     std::string bytes = "line\r\nnul\0byte\xff\x80"s;
     while (bytes.size() < 100000) {  // longer than one read chunk

@@ -6,10 +6,19 @@
 // file found wins. Absolute names are used as they are. Configure the root and the search paths
 // on the main thread before anything loads; lookups and reads only read that configuration, so a
 // loader thread may use them while nobody changes it.
+//
+// Names once found are remembered with their full paths (effects and sounds are looked up on
+// every play), until the root or the search paths change or forgetResolvedPaths() is called. A
+// remembered path is checked to still be a file on every lookup, so a file that was removed is
+// searched for afresh; misses are not remembered, so a file that appears later is found. What a
+// remembered name does not notice is a file of that name appearing in an earlier search path:
+// call forgetResolvedPaths() after changing the files under the search paths.
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -28,6 +37,8 @@ class FileSystem {
     void clearSearchPaths();
     // Back to a root of "." and no search paths.
     void reset();
+    // Drops every remembered lookup; the next lookup of each name searches again.
+    void forgetResolvedPaths();
 
     // The absolute, normalised path of the first match, or "" when the file is nowhere. Only
     // regular files match (a folder of that name does not). An empty name, or one with a NUL
@@ -50,9 +61,14 @@ class FileSystem {
 
   private:
     std::optional<std::string> read(const std::string& name, std::size_t maxBytes) const;
+    // The lookup itself, through the search paths and the root.
+    std::string searchFor(const std::string& name) const;
 
     std::string root_ = ".";
     std::vector<std::string> searchPaths_;  // in search order; never holds ""
+    // Name -> full path of lookups that found a file. Guarded: a loader thread looks up too.
+    mutable std::mutex resolvedMutex_;
+    mutable std::unordered_map<std::string, std::string> resolved_;
 };
 
 }  // namespace engine
