@@ -39,19 +39,6 @@ int alignIndex(TextAlign align) {
     return static_cast<int>(alignFactor(align) * 2.0f);
 }
 
-// Splits decoded text at '\n'; there is always at least one (possibly empty) line.
-std::vector<std::vector<uint32_t>> splitLines(const std::vector<uint32_t>& codes) {
-    std::vector<std::vector<uint32_t>> lines(1);
-    for (uint32_t c : codes) {
-        if (c == kNewline) {
-            lines.emplace_back();
-        } else {
-            lines.back().push_back(c);
-        }
-    }
-    return lines;
-}
-
 std::string describeCodes(const std::vector<uint32_t>& codes) {
     std::string out;
     char buffer[16];
@@ -71,6 +58,16 @@ void noteMissing(std::vector<uint32_t>& missing, uint32_t code) {
 Color4 tint(const Color3& c, float opacity) {
     const float a = std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f;
     return Color4{c.r, c.g, c.b, static_cast<uint8_t>(a)};
+}
+
+// The next quad of a layout that refills `quads` from the front: quads kept from the last
+// layout are written over, so their texture names keep their storage and a text that changes
+// every frame (a score) costs no allocation per glyph.
+GlyphQuad& nextQuad(std::vector<GlyphQuad>& quads, std::size_t& used) {
+    if (used == quads.size()) {
+        quads.emplace_back();
+    }
+    return quads[used++];
 }
 
 void drawQuads(const std::vector<GlyphQuad>& quads, DrawList& list, const Transform& transform,
@@ -314,6 +311,12 @@ std::optional<ParsedFont> parseFnt(const std::string& bytes, std::string& why) {
 
 std::vector<uint32_t> decodeUtf8(const std::string& text) {
     std::vector<uint32_t> out;
+    decodeUtf8Into(text, out);
+    return out;
+}
+
+void decodeUtf8Into(const std::string& text, std::vector<uint32_t>& out) {
+    out.clear();
     out.reserve(text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -363,7 +366,6 @@ std::vector<uint32_t> decodeUtf8(const std::string& text) {
             ++i;
         }
     }
-    return out;
 }
 
 // ---- BitmapFont -------------------------------------------------------------------------------
@@ -535,22 +537,28 @@ const std::string& BitmapFontLabel::getFontFile() const {
 }
 
 void BitmapFontLabel::relayout() {
-    quads_.clear();
     if (!font_) {
+        quads_.clear();
         return;
     }
     const BitmapFont& font = *font_;
-    const std::vector<std::vector<uint32_t>> lines = splitLines(decodeUtf8(getString()));
+    decodeUtf8Into(getString(), codes_);
     std::vector<uint32_t> missing;
 
-    // First the widths, so that each line can be aligned within the widest.
-    std::vector<float> widths;
-    widths.reserve(lines.size());
-    for (const std::vector<uint32_t>& line : lines) {
+    // First the widths, so that each line can be aligned within the widest. Lines end at '\n';
+    // there is always at least one (possibly empty) line.
+    widths_.clear();
+    {
         float pen = 0.0f;
         const BitmapGlyph* previous = nullptr;
         uint32_t previousCode = 0;
-        for (uint32_t code : line) {
+        for (uint32_t code : codes_) {
+            if (code == kNewline) {
+                widths_.push_back(std::max(0.0f, pen));
+                pen = 0.0f;
+                previous = nullptr;
+                continue;
+            }
             const BitmapGlyph* g = font.glyph(code);
             if (g == nullptr) {
                 noteMissing(missing, code);
@@ -563,40 +571,47 @@ void BitmapFontLabel::relayout() {
             previous = g;
             previousCode = code;
         }
-        widths.push_back(std::max(0.0f, pen));
+        widths_.push_back(std::max(0.0f, pen));
     }
-    const float width = *std::max_element(widths.begin(), widths.end());
-    const float height = font.lineHeight() * static_cast<float>(lines.size());
+    const float width = *std::max_element(widths_.begin(), widths_.end());
+    const float height = font.lineHeight() * static_cast<float>(widths_.size());
     setContentSize(Size(width, height));
 
     const float factor = alignFactor(getAlignment());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        // Font offsets run down from the line top; the node's y runs up.
-        const float top = height - font.lineHeight() * static_cast<float>(i);
-        float pen = (width - widths[i]) * factor;
-        const BitmapGlyph* previous = nullptr;
-        uint32_t previousCode = 0;
-        for (uint32_t code : lines[i]) {
-            const BitmapGlyph* g = font.glyph(code);
-            if (g == nullptr) {
-                continue;
-            }
-            if (previous != nullptr) {
-                pen += font.kerning(previousCode, code);
-            }
-            if (g->rect.size.width > 0.0f && g->rect.size.height > 0.0f) {
-                GlyphQuad q;
-                q.box = Rect(pen + g->xOffset, top - g->yOffset - g->rect.size.height,
-                             g->rect.size.width, g->rect.size.height);
-                q.textureRect = g->rect;
-                q.texture = font.pages()[g->page]->path();
-                quads_.push_back(std::move(q));
-            }
-            pen += g->xAdvance;
-            previous = g;
-            previousCode = code;
+    std::size_t used = 0;
+    std::size_t line = 0;
+    // Font offsets run down from the line top; the node's y runs up.
+    float top = height;
+    float pen = (width - widths_[0]) * factor;
+    const BitmapGlyph* previous = nullptr;
+    uint32_t previousCode = 0;
+    for (uint32_t code : codes_) {
+        if (code == kNewline) {
+            ++line;
+            top = height - font.lineHeight() * static_cast<float>(line);
+            pen = (width - widths_[line]) * factor;
+            previous = nullptr;
+            continue;
         }
+        const BitmapGlyph* g = font.glyph(code);
+        if (g == nullptr) {
+            continue;
+        }
+        if (previous != nullptr) {
+            pen += font.kerning(previousCode, code);
+        }
+        if (g->rect.size.width > 0.0f && g->rect.size.height > 0.0f) {
+            GlyphQuad& q = nextQuad(quads_, used);
+            q.box = Rect(pen + g->xOffset, top - g->yOffset - g->rect.size.height,
+                         g->rect.size.width, g->rect.size.height);
+            q.textureRect = g->rect;
+            q.texture = font.pages()[g->page]->path();
+        }
+        pen += g->xAdvance;
+        previous = g;
+        previousCode = code;
     }
+    quads_.resize(used);
     if (!missing.empty()) {
         logWith(LogLevel::Warning, kTag, "bitmap font %s has no glyph for %s in \"%s\"",
                 font.path().c_str(), describeCodes(missing).c_str(), getString().c_str());
@@ -649,13 +664,15 @@ bool CharMapLabel::init(const std::string& text, const std::string& pictureFile,
 }
 
 void CharMapLabel::relayout() {
-    quads_.clear();
     if (!texture_) {
+        quads_.clear();
         return;
     }
     std::vector<uint32_t> missing;
     float pen = 0.0f;
-    for (uint32_t code : decodeUtf8(getString())) {
+    std::size_t used = 0;
+    decodeUtf8Into(getString(), codes_);
+    for (uint32_t code : codes_) {
         if (code < firstChar_ || code - firstChar_ >= cellCount()) {
             // An empty cell keeps the width a fixed-width text is laid out for.
             noteMissing(missing, code);
@@ -665,13 +682,13 @@ void CharMapLabel::relayout() {
         const std::size_t index = code - firstChar_;
         const float column = static_cast<float>(index % columns_);
         const float row = static_cast<float>(index / columns_);
-        GlyphQuad q;
+        GlyphQuad& q = nextQuad(quads_, used);
         q.box = Rect(pen, 0.0f, cellWidth_, cellHeight_);
         q.textureRect = Rect(column * cellWidth_, row * cellHeight_, cellWidth_, cellHeight_);
         q.texture = texture_->path();
-        quads_.push_back(std::move(q));
         pen += cellWidth_;
     }
+    quads_.resize(used);
     setContentSize(Size(pen, cellHeight_));
     if (!missing.empty()) {
         logWith(LogLevel::Warning, kTag, "character map %s has no cell for %s in \"%s\"",
@@ -722,16 +739,21 @@ void SystemFontLabel::setDimensions(const Size& dimensions) {
 }
 
 void SystemFontLabel::relayout() {
-    const std::vector<std::vector<uint32_t>> lines = splitLines(decodeUtf8(getString()));
+    decodeUtf8Into(getString(), codes_);
     float widest = 0.0f;
-    for (const std::vector<uint32_t>& line : lines) {
-        float width = 0.0f;
-        for (uint32_t code : line) {
-            width += (code < 0x80 ? kAsciiWidth : kOtherWidth) * fontSize_;
+    float width = 0.0f;
+    std::size_t lines = 1;
+    for (uint32_t code : codes_) {
+        if (code == kNewline) {
+            widest = std::max(widest, width);
+            width = 0.0f;
+            ++lines;
+            continue;
         }
-        widest = std::max(widest, width);
+        width += (code < 0x80 ? kAsciiWidth : kOtherWidth) * fontSize_;
     }
-    const float height = kLineHeight * fontSize_ * static_cast<float>(lines.size());
+    widest = std::max(widest, width);
+    const float height = kLineHeight * fontSize_ * static_cast<float>(lines);
     setContentSize(Size(dimensions_.width > 0.0f ? dimensions_.width : widest,
                         dimensions_.height > 0.0f ? dimensions_.height : height));
 }

@@ -114,6 +114,31 @@ TEST_F(LabelTest, BitmapGlyphQuadsSitOnTheLineAndAlignWithinTheWidestLine) {
     }
 }
 
+// A label re-laid out over its old glyphs (longer, shorter, more and fewer lines) shows exactly
+// what a label made afresh with that text shows.
+TEST_F(LabelTest, RelaidOutLabelMatchesAFreshOne) {
+    const std::string texts[] = {"AB\nA", "ABABAB", "A", "", "B\n\nAB", "A B" + kCheng, "BA"};
+    for (TextAlign align : {TextAlign::Left, TextAlign::Right}) {
+        BitmapFontLabel* reused = BitmapFontLabel::create("", fontPath, align);
+        ASSERT_NE(reused, nullptr);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE('"' + text + '"');
+            reused->setString(text);
+            BitmapFontLabel* fresh = BitmapFontLabel::create(text, fontPath, align);
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_EQ(reused->getContentSize(), fresh->getContentSize());
+            const auto& got = reused->glyphQuads();
+            const auto& want = fresh->glyphQuads();
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].box, want[i].box) << i;
+                EXPECT_EQ(got[i].textureRect, want[i].textureRect) << i;
+                EXPECT_EQ(got[i].texture, want[i].texture) << i;
+            }
+        }
+    }
+}
+
 TEST_F(LabelTest, BitmapLabelDrawsOneTintedQuadPerVisibleGlyphAroundItsAnchor) {
     BitmapFontLabel* label = BitmapFontLabel::create("A B", fontPath);
     ASSERT_NE(label, nullptr);

@@ -32,6 +32,8 @@ enum class TextAlign { Left, Center, Right };
 // The code points of UTF-8 text; an invalid or cut byte sequence gives U+FFFD for its first byte
 // and decoding goes on with the next one.
 std::vector<uint32_t> decodeUtf8(const std::string& text);
+// The same into `out` (its old contents replaced), which keeps its storage between texts.
+void decodeUtf8Into(const std::string& text, std::vector<uint32_t>& out);
 
 // ---- bitmap fonts ---------------------------------------------------------------------------
 
@@ -124,6 +126,10 @@ class Label : public Node {
     // still has a height).
     void layOut(const std::string& text);
 
+    // The text's code points for relayout; kept between layouts so that a text that changes
+    // every frame is decoded without an allocation.
+    std::vector<uint32_t> codes_;
+
   private:
     std::string text_;  // "" by default
     TextAlign align_ = TextAlign::Left;
@@ -167,6 +173,7 @@ class BitmapFontLabel : public Label {
   private:
     RefPtr<BitmapFont> font_;       // null only before init
     std::vector<GlyphQuad> quads_;  // empty until laid out
+    std::vector<float> widths_;     // of each line, kept between layouts
 };
 
 // Text set from a picture of fixed-size cells: the cell of character code c is number
