@@ -138,6 +138,66 @@ inline int texel(float t, int size) {
     return t >= 0.0f && t < static_cast<float>(size) ? static_cast<int>(t) : -1;
 }
 
+// How a quad's texels meet the picture: untouched (white tint, full opacity), tinted or faded,
+// or added for glow.
+enum class QuadMode { Plain, Tinted, Additive };
+
+template <QuadMode mode>
+inline void shadeTexel(uint8_t* dst, const uint8_t* t, engine::Color4 tint, bool additive) {
+    const unsigned texAlpha = t[3];
+    if (texAlpha == 0) {
+        return;  // the clear parts of a sprite, most of many
+    }
+    if constexpr (mode == QuadMode::Plain) {
+        if (texAlpha == 255) {
+            std::memcpy(dst, t, 4);  // its alpha is the picture's 255
+            return;
+        }
+        const unsigned keep = 255u - texAlpha;
+        dst[0] = static_cast<uint8_t>(div255(t[0] * texAlpha + dst[0] * keep));
+        dst[1] = static_cast<uint8_t>(div255(t[1] * texAlpha + dst[1] * keep));
+        dst[2] = static_cast<uint8_t>(div255(t[2] * texAlpha + dst[2] * keep));
+        dst[3] = 255;
+    } else {
+        const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g), mul255(t[2], tint.b)};
+        blend(dst, rgb, mul255(texAlpha, tint.a), mode == QuadMode::Additive || additive);
+    }
+}
+
+// One picture row of an upright quad: `columns` holds each pixel's byte offset into the texture
+// row, all valid; `contiguous` when they step texel by texel, as at the picture's own scale.
+struct RowSpan {
+    const std::ptrdiff_t* columns;
+    int count;
+    bool contiguous;
+};
+
+template <QuadMode mode>
+void shadeRow(uint8_t* dst, const uint8_t* texRow, const RowSpan& span, engine::Color4 tint) {
+    if (mode == QuadMode::Plain && span.contiguous) {
+        // Runs of opaque texels go over in one copy.
+        const uint8_t* const t = texRow + span.columns[0];
+        int i = 0;
+        while (i < span.count) {
+            if (t[i * 4 + 3] == 255) {
+                int j = i + 1;
+                while (j < span.count && t[j * 4 + 3] == 255) {
+                    ++j;
+                }
+                std::memcpy(dst + i * 4, t + i * 4, static_cast<std::size_t>(j - i) * 4);
+                i = j;
+                continue;
+            }
+            shadeTexel<mode>(dst + i * 4, t + i * 4, tint, false);
+            ++i;
+        }
+        return;
+    }
+    for (int i = 0; i < span.count; ++i) {
+        shadeTexel<mode>(dst + i * 4, texRow + span.columns[i], tint, false);
+    }
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string current;
@@ -360,42 +420,61 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
         rows_[static_cast<std::size_t>(y - area.y0)] = offset;
     }
 
-    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
-    const std::ptrdiff_t* const columns = columns_.data();
-    const int count = area.x1 - area.x0;
+    // Columns whose texel falls outside the texture come only at the ends, as the texture
+    // coordinate grows or shrinks steadily across the quad.
+    std::size_t first = 0;
+    std::size_t last = columns_.size();
+    while (first < last && columns_[first] < 0) {
+        ++first;
+    }
+    while (last > first && columns_[last - 1] < 0) {
+        --last;
+    }
+    if (first == last) {
+        return;
+    }
+    bool contiguous = !cmd.rotated;
+    for (std::size_t i = first; i < last; ++i) {
+        if (columns_[i] < 0) {
+            // Not seen with finite numbers; the per-pixel path copes with anything.
+            fillEachPixel(image_, area, w, h, [&](uint8_t* dst, float lx, float ly) {
+                const float u = uOf(lx);
+                const float v = vOf(ly);
+                const int ix = texel(texX(u, v), tex->width);
+                const int iy = texel(texY(u, v), tex->height);
+                if (ix >= 0 && iy >= 0) {
+                    shadeTexel<QuadMode::Tinted>(dst, tex->pixel(ix, iy), tint, cmd.additive);
+                }
+            });
+            return;
+        }
+        if (i > first && columns_[i] != columns_[i - 1] + 4) {
+            contiguous = false;
+        }
+    }
+    const QuadMode mode = cmd.additive ? QuadMode::Additive
+                          : tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255
+                              ? QuadMode::Plain
+                              : QuadMode::Tinted;
+    const int x0 = area.x0 + static_cast<int>(first);
+    const RowSpan span{columns_.data() + first, static_cast<int>(last - first), contiguous};
     for (int y = area.y0; y < area.y1; ++y) {
         const std::ptrdiff_t rowOffset = rows_[static_cast<std::size_t>(y - area.y0)];
         if (rowOffset < 0) {
             continue;
         }
         const uint8_t* const texRow = tex->rgba.data() + rowOffset;
-        uint8_t* dst = image_.pixel(area.x0, y);
-        for (int i = 0; i < count; ++i, dst += 4) {
-            if (columns[i] < 0) {
-                continue;
-            }
-            const uint8_t* t = texRow + columns[i];
-            const unsigned texAlpha = t[3];
-            if (texAlpha == 0) {
-                continue;  // the clear parts of a sprite, most of many
-            }
-            if (plain && !cmd.additive) {
-                if (texAlpha == 255) {
-                    dst[0] = t[0];
-                    dst[1] = t[1];
-                    dst[2] = t[2];
-                } else {
-                    const unsigned keep = 255u - texAlpha;
-                    dst[0] = static_cast<uint8_t>(div255(t[0] * texAlpha + dst[0] * keep));
-                    dst[1] = static_cast<uint8_t>(div255(t[1] * texAlpha + dst[1] * keep));
-                    dst[2] = static_cast<uint8_t>(div255(t[2] * texAlpha + dst[2] * keep));
-                }
-                dst[3] = 255;
-                continue;
-            }
-            const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g),
-                                    mul255(t[2], tint.b)};
-            blend(dst, rgb, mul255(texAlpha, tint.a), cmd.additive);
+        uint8_t* const dst = image_.pixel(x0, y);
+        switch (mode) {
+            case QuadMode::Plain:
+                shadeRow<QuadMode::Plain>(dst, texRow, span, tint);
+                break;
+            case QuadMode::Tinted:
+                shadeRow<QuadMode::Tinted>(dst, texRow, span, tint);
+                break;
+            case QuadMode::Additive:
+                shadeRow<QuadMode::Additive>(dst, texRow, span, tint);
+                break;
         }
     }
 }
