@@ -357,16 +357,28 @@ void Bot::useMenus(Session& session) {
     if (tapNode(session, findTappable(scene, "brevola/btn_home_start.png"))) {
         return;
     }
-    // Pre-run scene: start when a heart is there to spend (otherwise wait for one).
+    const int gold = VXGameSave::getDataById(StoreId::kGold);
+    // Pre-run scene: start when a heart is there to spend (otherwise wait for one); a bounty
+    // run it cannot pay for goes back to choose another mode.
     if (engine::Node* start = findTappable(scene, "btn_start")) {
-        if (LIFE > 0) {
+        if (g_nCurMode == 2 && gold < kBountyEntryFee) {
+            tapNode(session, findTappable(scene, "btn_back"));
+        } else if (LIFE > 0) {
             tapNode(session, start);
         }
         return;
     }
-    // Start menu: the chosen mode's button.
-    const std::string mode = "btn_mode_" + std::to_string(std::clamp(config_.mode, 0, 2) + 1);
-    tapNode(session, findTappable(scene, mode));
+    // Start menu: the chosen mode's button, once it is unlocked or can be; normal mode else.
+    int mode = std::clamp(config_.mode, 0, 2);
+    if (mode > 0) {
+        const bool unlocked = VXGameSave::getDataById(StoreId::kModeUnlockedFirst + mode) == 1;
+        const int price = mode == 1 ? 3000 : 5000;
+        const int fee = mode == 2 ? kBountyEntryFee : 0;
+        if ((!unlocked && gold < price) || (unlocked && gold < fee)) {
+            mode = 0;
+        }
+    }
+    tapNode(session, findTappable(scene, "btn_mode_" + std::to_string(mode + 1)));
 }
 
 void Bot::playRun(Session& session, VXControlLayer* control) {

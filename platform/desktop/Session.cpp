@@ -130,7 +130,13 @@ std::string Session::runningSceneName() {
     if (!scene->getName().empty()) {
         return scene->getName();
     }
-    return demangle(typeid(*scene).name());
+    // The game's scenes are plain scenes holding the screen's own layer: name them after it.
+    const std::string kind = demangle(typeid(*scene).name());
+    if (kind == "engine::Scene" && scene->getChildrenCount() > 0) {
+        engine::Node* screen = scene->getChildren().at(0);
+        return demangle(typeid(*screen).name());
+    }
+    return kind;
 }
 
 void Session::launch() {
