@@ -162,10 +162,17 @@ class Canvas:
         self.img = Image.alpha_composite(self.img, layer)
 
     def radial(self, cx, cy, r, inner, outer, steps=48):
-        """Concentric discs from `outer` at radius r to `inner` at the centre."""
+        """Concentric discs from `outer` at radius r to `inner` at the centre.
+
+        The discs replace one another on a layer of their own, which is composited once, so a
+        translucent gradient keeps its alpha instead of piling up towards opaque."""
+        layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
+        d = ImageDraw.Draw(layer)
         for k in range(steps, 0, -1):
             t = k / steps
-            self.circle(cx, cy, r * t, fill=mix(inner, outer, t))
+            rr = r * t
+            d.ellipse(self._box((cx - rr, cy - rr, cx + rr, cy + rr)), fill=rgba(mix(inner, outer, t)))
+        self.img = Image.alpha_composite(self.img, layer)
 
     def text(self, xy, s, size, fill, stroke=0, stroke_fill=None, anchor="mm", bold=False):
         """Text at (x, y) in final pixels; anchor as Pillow's two-letter anchors."""
