@@ -198,21 +198,6 @@ void shadeRow(uint8_t* dst, const uint8_t* texRow, const RowSpan& span, engine::
     }
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string current;
-    for (char ch : text) {
-        if (ch == '\n') {
-            lines.push_back(current);
-            current.clear();
-        } else {
-            current += ch;
-        }
-    }
-    lines.push_back(current);
-    return lines;
-}
-
 }  // namespace
 
 SoftRenderer::SoftRenderer(int width, int height, engine::Size design)
@@ -479,17 +464,23 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
     }
 }
 
-const CoverageMask* SoftRenderer::line(const std::string& utf8, int pixelSize) {
+const CoverageMask* SoftRenderer::line(std::string_view utf8, int pixelSize) {
     // Labels that change every frame would grow the store without end; starting again now and
     // then costs a few lines set afresh.
     constexpr std::size_t kMaxLines = 512;
-    auto key = std::make_pair(pixelSize, utf8);
-    auto found = lines_.find(key);
-    if (found == lines_.end()) {
-        if (lines_.size() >= kMaxLines) {
-            lines_.clear();
+    auto& sized = lines_[pixelSize];
+    auto found = sized.find(utf8);
+    if (found == sized.end()) {
+        if (lineCount_ >= kMaxLines) {
+            for (auto& entry : lines_) {
+                entry.second.clear();
+            }
+            lineCount_ = 0;
         }
-        found = lines_.emplace(std::move(key), text_->renderLine(utf8, pixelSize)).first;
+        std::string text(utf8);
+        std::optional<CoverageMask> mask = text_->renderLine(text, pixelSize);
+        found = sized.emplace(std::move(text), std::move(mask)).first;
+        ++lineCount_;
     }
     return found->second ? &*found->second : nullptr;
 }
@@ -503,9 +494,16 @@ void SoftRenderer::drawText(const engine::DrawCommand& cmd) {
     const float lineHeight = cmd.fontSize * 1.2f;
     const engine::Transform toPixel = pixelFromWorld(image_, design_) * cmd.transform;
     const uint8_t rgb[3] = {cmd.color.r, cmd.color.g, cmd.color.b};
-    const std::vector<std::string> lines = splitLines(cmd.text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const CoverageMask* mask = line(lines[i], pixelSize);
+    const std::string_view text = cmd.text;
+    std::size_t start = 0;
+    for (std::size_t i = 0; start <= text.size(); ++i) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view lineText = text.substr(start, end - start);
+        start = end + 1;
+        const CoverageMask* mask = line(lineText, pixelSize);
         if (mask == nullptr || mask->width <= 0 || mask->height <= 0 ||
             mask->coverage.size() <
                 static_cast<std::size_t>(mask->width) * static_cast<std::size_t>(mask->height)) {

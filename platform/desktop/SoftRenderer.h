@@ -8,10 +8,12 @@
 // bit-identical on every run.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,7 @@ class SoftRenderer : public engine::RenderBackend {
     void setTextRasterizer(TextRasterizer* text) {
         if (text != text_) {
             lines_.clear();
+            lineCount_ = 0;
         }
         text_ = text;
     }
@@ -58,7 +61,7 @@ class SoftRenderer : public engine::RenderBackend {
     void drawRect(const engine::DrawCommand& cmd);
     void drawText(const engine::DrawCommand& cmd);
     // The mask of one text line, set once and kept: labels repeat frame after frame.
-    const CoverageMask* line(const std::string& utf8, int pixelSize);
+    const CoverageMask* line(std::string_view utf8, int pixelSize);
 
     Image image_;
     engine::Size design_;
@@ -73,7 +76,8 @@ class SoftRenderer : public engine::RenderBackend {
     std::vector<std::ptrdiff_t> columns_;
     std::vector<std::ptrdiff_t> rows_;
     // Text line masks by pixel size and text; an empty entry remembers a line that cannot be set.
-    std::map<std::pair<int, std::string>, std::optional<CoverageMask>> lines_;
+    std::map<int, std::map<std::string, std::optional<CoverageMask>, std::less<>>> lines_;
+    std::size_t lineCount_ = 0;
 };
 
 }  // namespace desktop
