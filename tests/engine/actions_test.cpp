@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -878,6 +879,46 @@ TEST_F(ActionsTest, ManagerKeepsActionsAndTargetsOnlyWhileTheyRun) {
     EXPECT_EQ(gAliveDelays, 0);
     EXPECT_EQ(gAliveNodes, 1) << "clear() lets go of every target; the scene still holds one";
     EXPECT_EQ(placed->getNumberOfRunningActions(), 0u);
+}
+
+// Actions that end or are stopped between others leave the rest stepping in start order.
+TEST_F(ActionsTest, RemovalsFromTheMiddleKeepTheOthersInStartOrder) {
+    std::vector<int> order;
+    std::vector<Node*> nodes;
+    for (int id = 0; id < 6; ++id) {
+        Node* node = place();
+        nodes.push_back(node);
+        node->runAction(RepeatForever::create(Sequence::create(
+            Delay::create(1.0f / 60.0f), CallBack::create([&order, id] { order.push_back(id); }))));
+        // Short and long ones alternate, so the ends fall between the recorders.
+        node->runAction(Delay::create(id % 2 == 0 ? 0.05f : 0.5f));
+    }
+    auto expectAscending = [&order](int frame) {
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "frame " << frame;
+        EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end()) << frame;
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        order.clear();
+        step();
+        expectAscending(frame);
+        if (frame == 10) {
+            nodes[2]->stopAllActions();
+        }
+    }
+    std::vector<int> seen;
+    for (int frame = 0; frame < 5; ++frame) {
+        order.clear();
+        step();
+        expectAscending(frame);
+        seen.insert(seen.end(), order.begin(), order.end());
+    }
+    for (int id = 0; id < 6; ++id) {
+        const bool stopped = id == 2;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), id) > 0, !stopped) << id;
+        EXPECT_EQ(nodes[static_cast<std::size_t>(id)]->getNumberOfRunningActions(),
+                  stopped ? 0u : 1u)
+            << "only the recorder is left on " << id;
+    }
 }
 
 // ---- bad input ----------------------------------------------------------------------------
