@@ -34,7 +34,8 @@ class SoftRenderer : public engine::RenderBackend {
     void setEnabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
 
-    // Not owned; without one, text commands draw nothing.
+    // Not owned; without one, text commands draw nothing. The lines it sets are kept, so it must
+    // set the same text at the same size the same way every time.
     void setTextRasterizer(TextRasterizer* text) {
         if (text != text_) {
             lines_.clear();
