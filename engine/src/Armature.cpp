@@ -896,7 +896,7 @@ void Armature::draw(DrawList& list, const Transform& transform, float opacity) {
         }
         const auto w = static_cast<float>(d.width);
         const auto h = static_cast<float>(d.height);
-        DrawCommand cmd;
+        DrawCommand& cmd = list.next();
         cmd.kind = DrawCommand::Kind::Quad;
         cmd.transform =
             transform * world[i] * Transform::translation(-w * d.anchorX, -h * d.anchorY);
@@ -905,7 +905,6 @@ void Armature::draw(DrawList& list, const Transform& transform, float opacity) {
         cmd.texture = d.path;
         cmd.textureRect =
             Rect(0.0f, 0.0f, static_cast<float>(d.pixelsWide), static_cast<float>(d.pixelsHigh));
-        list.add(std::move(cmd));
     }
 }
 

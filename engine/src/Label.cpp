@@ -73,14 +73,13 @@ GlyphQuad& nextQuad(std::vector<GlyphQuad>& quads, std::size_t& used) {
 void drawQuads(const std::vector<GlyphQuad>& quads, DrawList& list, const Transform& transform,
                const Color4& color) {
     for (const GlyphQuad& q : quads) {
-        DrawCommand cmd;
+        DrawCommand& cmd = list.next();
         cmd.kind = DrawCommand::Kind::Quad;
         cmd.transform = transform * Transform::translation(q.box.origin.x, q.box.origin.y);
         cmd.size = q.box.size;
         cmd.color = color;
         cmd.texture = q.texture;
         cmd.textureRect = q.textureRect;
-        list.add(std::move(cmd));
     }
 }
 
@@ -766,7 +765,7 @@ void SystemFontLabel::draw(DrawList& list, const Transform& transform, float opa
     auto mix = [](uint8_t a, uint8_t b) {
         return static_cast<uint8_t>((static_cast<unsigned>(a) * b + 127u) / 255u);
     };
-    DrawCommand cmd;
+    DrawCommand& cmd = list.next();
     cmd.kind = DrawCommand::Kind::Text;
     cmd.transform = transform;
     cmd.size = getContentSize();
@@ -777,7 +776,6 @@ void SystemFontLabel::draw(DrawList& list, const Transform& transform, float opa
     cmd.font = fontName_;
     cmd.fontSize = fontSize_;
     cmd.horizontalAlign = alignIndex(getAlignment());
-    list.add(std::move(cmd));
 }
 
 }  // namespace engine

@@ -468,13 +468,12 @@ bool ColorLayer::init(const Color4& color, float width, float height) {
 }
 
 void ColorLayer::draw(DrawList& list, const Transform& transform, float opacity) {
-    DrawCommand cmd;
+    DrawCommand& cmd = list.next();
     cmd.kind = DrawCommand::Kind::Rect;
     cmd.transform = transform;
     cmd.size = getContentSize();
     const Color3& c = getColor();
     cmd.color = Color4{c.r, c.g, c.b, static_cast<uint8_t>(opacity * 255.0f + 0.5f)};
-    list.add(std::move(cmd));
 }
 
 }  // namespace engine

@@ -504,7 +504,7 @@ void ParticleSystem::draw(DrawList& list, const Transform& transform, float opac
     for (std::size_t i = 0; i < count_; ++i) {
         const Particle& p = pool_[i];
         const Vec2 at = toLocal.apply(p.origin) + p.pos;
-        DrawCommand cmd;
+        DrawCommand& cmd = list.next();
         cmd.kind = DrawCommand::Kind::Quad;
         cmd.transform = transform * Transform::translation(at.x, at.y) *
                         Transform::rotation(p.spin) *
@@ -515,7 +515,6 @@ void ParticleSystem::draw(DrawList& list, const Transform& transform, float opac
         cmd.texture = texture_->path();
         cmd.textureRect = whole;
         cmd.additive = additive_;
-        list.add(std::move(cmd));
     }
 }
 

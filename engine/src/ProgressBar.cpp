@@ -125,7 +125,7 @@ void ProgressBar::draw(DrawList& list, const Transform& transform, float opacity
         cut = Rect(rect.origin.x + left, rect.origin.y + top, shown.size.width, shown.size.height);
     }
 
-    DrawCommand cmd;
+    DrawCommand& cmd = list.next();
     cmd.kind = DrawCommand::Kind::Quad;
     cmd.transform = transform * Transform::translation(shown.minX(), shown.minY());
     cmd.size = shown.size;
@@ -136,7 +136,6 @@ void ProgressBar::draw(DrawList& list, const Transform& transform, float opacity
     cmd.texture = sprite.getTexture()->path();
     cmd.textureRect = cut;
     cmd.rotated = rotated;
-    list.add(std::move(cmd));
 }
 
 // ---- actions ----------------------------------------------------------------------------------

@@ -167,7 +167,7 @@ void Sprite::draw(DrawList& list, const Transform& transform, float opacity) {
                                    flippedY_ ? content.height : 0.0f) *
             Transform::scaling(flippedX_ ? -1.0f : 1.0f, flippedY_ ? -1.0f : 1.0f);
     }
-    DrawCommand cmd;
+    DrawCommand& cmd = list.next();
     cmd.kind = DrawCommand::Kind::Quad;
     cmd.transform = t * Transform::translation(x, y);
     cmd.size = rect_.size;
@@ -177,7 +177,6 @@ void Sprite::draw(DrawList& list, const Transform& transform, float opacity) {
     cmd.textureRect = rect_;
     cmd.rotated = rotated_;
     cmd.additive = additive_;
-    list.add(std::move(cmd));
 }
 
 }  // namespace engine

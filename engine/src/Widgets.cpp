@@ -95,7 +95,7 @@ void WidgetPicture::draw(DrawList& list, const Transform& transform, const Size&
     const float sy = size.height / own.height;
     const float x = ((own.width - rect.size.width) / 2.0f + trim.x) * sx;
     const float y = ((own.height - rect.size.height) / 2.0f + trim.y) * sy;
-    DrawCommand cmd;
+    DrawCommand& cmd = list.next();
     cmd.kind = DrawCommand::Kind::Quad;
     cmd.transform = transform * Transform::translation(x, y);
     cmd.size = Size(rect.size.width * sx, rect.size.height * sy);
@@ -103,7 +103,6 @@ void WidgetPicture::draw(DrawList& list, const Transform& transform, const Size&
     cmd.texture = sprite_->getTexture()->path();
     cmd.textureRect = rect;
     cmd.rotated = rotated;
-    list.add(std::move(cmd));
 }
 
 // ---- Widget -----------------------------------------------------------------------------------
@@ -298,13 +297,12 @@ bool Panel::setBackgroundPicture(const std::string& name, TextureSource source) 
 void Panel::draw(DrawList& list, const Transform& transform, float opacity) {
     const Size& size = getContentSize();
     if (backgroundOpacity_ > 0) {
-        DrawCommand cmd;
+        DrawCommand& cmd = list.next();
         cmd.kind = DrawCommand::Kind::Rect;
         cmd.transform = transform;
         cmd.size = size;
         cmd.color = Color4{backgroundColor_.r, backgroundColor_.g, backgroundColor_.b,
                            alphaOf(opacity * static_cast<float>(backgroundOpacity_) / 255.0f)};
-        list.add(std::move(cmd));
     }
     background_.draw(list, transform, size, opacity, getColor());
 }

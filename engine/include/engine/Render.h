@@ -32,15 +32,21 @@ struct DrawCommand {
     bool additive = false;
 };
 
+// The list keeps the commands of earlier frames as spare slots, strings and all, so a frame of
+// the same scene fills it without touching the heap.
 class DrawList {
   public:
-    void add(DrawCommand command) { commands_.push_back(std::move(command)); }
+    // A fresh command at the end of the list, every field at its default. Fill it before asking
+    // for the next one: a later call may move the commands.
+    DrawCommand& next();
+    void add(DrawCommand command) { next() = std::move(command); }
     const std::vector<DrawCommand>& commands() const { return commands_; }
-    void clear() { commands_.clear(); }
+    void clear();
     std::size_t size() const { return commands_.size(); }
 
   private:
     std::vector<DrawCommand> commands_;
+    std::vector<DrawCommand> spare_;
 };
 
 // Implemented by front ends; the stage hands it every frame's list.
