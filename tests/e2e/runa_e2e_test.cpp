@@ -119,8 +119,12 @@ TEST_F(RunaTest, WindowUnderVirtualDisplayDrawsARealPicture) {
             // SDL loads X11 helpers at run time and unloads them at exit with
             // allocations still held, which the leak checker cannot even name;
             // the headless tests check the same session code for leaks.
+            // Without a session bus, D-Bus would fork a helper to start one, and a fork inside a
+            // sanitized process can deadlock on the allocator's lock; the time limit turns any
+            // hang into a failure.
             {"env", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "SDL_AUDIODRIVER=dummy",
-             "xvfb-run", "-a", "-s", "-screen 0 1024x768x24"});
+             "DBUS_SESSION_BUS_ADDRESS=disabled:", "timeout", "240", "xvfb-run", "-a", "-s",
+             "-screen 0 1024x768x24"});
     ASSERT_EQ(status, 0) << lastLog;
     expectRealPicture(shot, 800, 480);
 }
