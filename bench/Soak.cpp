@@ -62,8 +62,9 @@ SoakResult runSoak(const SoakOptions& options) {
     Game game(gameOptions);
 
     for (uint64_t frame = 0; frame < totalFrames; ++frame) {
-        // Bounty runs take their entry fee: a player who keeps playing them keeps earning it.
-        if (frame % kFramesPerMinute == 0 && VXGameSave::getDataById(StoreId::kGold) < kGoldFloor) {
+        // Bounty runs take their entry fee and the first launch writes its own store: a player
+        // who keeps playing them keeps earning enough to unlock and enter the mode.
+        if (VXGameSave::getDataById(StoreId::kGold) < kGoldFloor) {
             VXGameSave::updateValue(StoreId::kGold, kGoldFloor);
         }
         game.tick();
