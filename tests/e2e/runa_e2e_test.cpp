@@ -15,29 +15,13 @@
 #include <vector>
 
 #include "PngCodec.h"
+#include "e2e_util.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using e2e::fileText;
 
 bool onPath(const std::string& tool) {
     const char* path = std::getenv("PATH");
@@ -71,21 +55,21 @@ class RunaTest : public ::testing::Test {
     int run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
         std::string command;
         for (const auto& p : prefix) {
-            command += quoted(p) + " ";
+            command += e2e::shellQuoted(p) + " ";
         }
-        command += quoted(RUNA_EXE);
+        command += e2e::shellQuoted(RUNA_EXE);
         for (const auto& a : args) {
-            command += " " + quoted(a);
+            command += " " + e2e::shellQuoted(a);
         }
         const fs::path log = dir / "runa.log";
-        command += " >" + quoted(log.string()) + " 2>&1 </dev/null";
+        command += " >" + e2e::shellQuoted(log.string()) + " 2>&1 </dev/null";
         const int status = std::system(command.c_str());
-        lastLog = readFile(log);
+        lastLog = fileText(log);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     }
 
     nlohmann::json report(const fs::path& path) {
-        return nlohmann::json::parse(readFile(path), nullptr, false);
+        return nlohmann::json::parse(fileText(path), nullptr, false);
     }
 
     fs::path dir;
@@ -94,7 +78,7 @@ class RunaTest : public ::testing::Test {
 
 // A real picture: many colours, not a cleared screen.
 void expectRealPicture(const fs::path& file, int width, int height) {
-    const std::string bytes = readFile(file);
+    const std::string bytes = fileText(file);
     ASSERT_FALSE(bytes.empty()) << file << " was not written";
     const auto image = desktop::decodePng(bytes, file.string());
     ASSERT_TRUE(image.has_value());

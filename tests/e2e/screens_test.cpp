@@ -19,29 +19,14 @@
 #include <vector>
 
 #include "PngCodec.h"
+#include "e2e_util.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string shellQuoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using e2e::fileText;
+using e2e::shellQuoted;
 
 std::optional<int> fromBase64Decimal(const std::string& text) {
     static const std::string kAlphabet =
