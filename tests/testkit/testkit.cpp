@@ -279,4 +279,23 @@ void EngineTest::reopenStore() {
     services.setDataDirectory(dataDir);
 }
 
+::testing::AssertionResult loadRunAssets() {
+    engine::FileSystem::instance().addSearchPath("res");
+    for (const char* sheet : {"box.plist", "effect/effects.plist"}) {
+        if (!engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet)) {
+            return ::testing::AssertionFailure() << "sheet " << sheet << " did not load";
+        }
+    }
+    for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
+        if (!engine::ArmatureDataManager::instance().loadFile(std::string("armature/") + name +
+                                                              ".ExportJson")) {
+            return ::testing::AssertionFailure() << "armature " << name << " did not load";
+        }
+    }
+    g_nCurMode = 0;
+    BASE_SPEED = 450;
+    SUPER_SPEED = 10000;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace testkit

@@ -158,4 +158,8 @@ class EngineTest : public ::testing::Test {
     std::string sourceDir = RUNA_SOURCE_DIR;
 };
 
+// What the loading scene leaves loaded for a run: the "res" search path, both sprite sheets and
+// the six armatures; the run settings of normal mode. Fails on the first asset that does not load.
+::testing::AssertionResult loadRunAssets();
+
 }  // namespace testkit

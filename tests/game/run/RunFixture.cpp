@@ -15,18 +15,7 @@ namespace runtest {
 
 void RunTest::SetUp() {
     EngineTest::SetUp();
-    engine::FileSystem::instance().addSearchPath("res");
-    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
-    ASSERT_TRUE(
-        engine::SpriteFrameCache::instance().addSpriteFramesWithFile("effect/effects.plist"));
-    for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
-        ASSERT_TRUE(engine::ArmatureDataManager::instance().loadFile(std::string("armature/") +
-                                                                     name + ".ExportJson"))
-            << name;
-    }
-    g_nCurMode = 0;
-    BASE_SPEED = 450;
-    SUPER_SPEED = 10000;
+    ASSERT_TRUE(testkit::loadRunAssets());
 }
 
 void RunTest::TearDown() {
