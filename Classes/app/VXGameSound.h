@@ -10,6 +10,21 @@
 
 #include "engine/Audio.h"
 
+// The effect ids of playEffectById, named after what they sound for.
+namespace SoundEffect {
+inline constexpr int kDie = 3;
+inline constexpr int kCoin = 4;
+inline constexpr int kProp = 5;
+inline constexpr int kFlyBegin = 6;
+inline constexpr int kHeart = 7;
+inline constexpr int kJump = 8;
+inline constexpr int kPlane = 9;
+inline constexpr int kPress = 10;
+inline constexpr int kHit = 11;
+inline constexpr int kGameOver = 12;
+inline constexpr int kHugeOver = 13;
+}  // namespace SoundEffect
+
 class VXGameSound : public engine::SimpleAudio {
   public:
     // The instance, created on first use.

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kSoundButton = 10;
 constexpr int kFirstGuideType = 22;
 constexpr int kCopyButtonZOrder = 3;
 
@@ -178,7 +177,7 @@ void VXGameGuide::messageOkCallBack(engine::Ref* /*sender*/, engine::TouchEventT
         return;
     }
     hideHand();
-    VXGameSound::sharedEngine()->playEffectById(kSoundButton, false);
+    VXGameSound::sharedEngine()->playEffectById(SoundEffect::kPress, false);
     removeChildByTag(kGuideMessageBoxTag, true);
     if (ControlLayer_ != nullptr) {
         ControlLayer_->pauseGameAll(false);

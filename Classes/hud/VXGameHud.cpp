@@ -23,8 +23,6 @@
 namespace {
 
 // ---- sound effects ------------------------------------------------------------------------
-constexpr int kSoundButton = 10;
-constexpr int kSoundGameOver = 12;
 
 constexpr const char* kMenuMusic = "res/sound/main.mp3";
 
@@ -350,7 +348,7 @@ void VXGameHud::pauseCallBack(engine::Ref* /*sender*/) {
     if (ControlLayer_ != nullptr && ControlLayer_->getGuideOver()) {
         return;
     }
-    playEffect(kSoundButton);
+    playEffect(SoundEffect::kPress);
     if (pauseLocked) {
         return;
     }
@@ -421,7 +419,7 @@ void VXGameHud::pauseItemLock() {
 }
 
 void VXGameHud::homeCallBack(engine::Ref* /*sender*/) {
-    playEffect(kSoundButton);
+    playEffect(SoundEffect::kPress);
     VXGameSound::sharedEngine()->playBackgroundMusic(kMenuMusic, true);
     goToPropScene();
 }
@@ -433,7 +431,7 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
     const float w = size.width;
     const float h = size.height;
 
-    playEffect(kSoundGameOver);
+    playEffect(SoundEffect::kGameOver);
 
     auto* box = VXMessageBox::create(0);
     if (box != nullptr) {
@@ -509,7 +507,7 @@ void VXGameHud::onMsgOkCallBack(engine::Ref* /*sender*/, engine::TouchEventType 
     if (type != engine::TouchEventType::Ended) {
         return;
     }
-    playEffect(kSoundButton);
+    playEffect(SoundEffect::kPress);
     VXGameSound::sharedEngine()->playBackgroundMusic(kMenuMusic, true);
     removeChildByTag(kHudMessageBoxTag, true);
     if (newBestDistance) {
@@ -643,7 +641,7 @@ void VXGameHud::rebirthOk(engine::Ref* /*sender*/, engine::TouchEventType type) 
     if (type != engine::TouchEventType::Ended) {
         return;
     }
-    playEffect(kSoundButton);
+    playEffect(SoundEffect::kPress);
     const int gold = VXGameSave::getDataById(StoreId::kGold);
     if (gold < kRevivalPrice) {
         return;
@@ -674,7 +672,7 @@ void VXGameHud::rebirthCancel(engine::Ref* /*sender*/, engine::TouchEventType ty
     if (type != engine::TouchEventType::Ended) {
         return;
     }
-    playEffect(kSoundButton);
+    playEffect(SoundEffect::kPress);
     removeChildByTag(kHudMessageBoxTag, true);
     if (ControlLayer_ != nullptr) {
         ControlLayer_->showGameOverCallBack();

@@ -119,7 +119,7 @@ int addSaturated(int a, int64_t b) {
 }
 
 void playPress() {
-    VXGameSound::sharedEngine()->playEffectById(kPressEffect, false);
+    VXGameSound::sharedEngine()->playEffectById(SoundEffect::kPress, false);
 }
 
 }  // namespace dialogkit

@@ -20,8 +20,6 @@ inline constexpr float kSlideSeconds = 0.2f;
 inline constexpr uint8_t kBackdropAlpha = 160;
 // Dialogs sit this high over the scene that opens them.
 inline constexpr int kDialogZOrder = 101;
-// The button-press sound.
-inline constexpr int kPressEffect = 10;
 // Broadcast after the player's gold changed outside a run.
 inline constexpr char kEventBuyCoin[] = "TAG_BUY_COIN";
 

@@ -35,7 +35,6 @@ constexpr char kPetAnimation[] = "fly";
 constexpr char kEventBuyCoin[] = "TAG_BUY_COIN";
 constexpr char kEventSelectHeroName[] = "TAG_SELECT_HERO";
 constexpr char kEventSelectPetName[] = "TAG_SELECT_PET";
-constexpr int kPressEffect = 10;
 constexpr int kBountyMode = 2;
 
 void playEffect(int id) {
@@ -206,7 +205,7 @@ void PropScene::menu_back(engine::Widget*, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) {
         return;
     }
-    playEffect(kPressEffect);
+    playEffect(SoundEffect::kPress);
     // The heart of a start under way is spent already: leaving now would lose it.
     if (heartFlying) {
         return;
@@ -220,7 +219,7 @@ void PropScene::menu_hero(engine::Widget*, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) {
         return;
     }
-    playEffect(kPressEffect);
+    playEffect(SoundEffect::kPress);
     if (!heartFlying) {
         openDialog(Hero::create());
     }
@@ -230,7 +229,7 @@ void PropScene::menu_pet(engine::Widget*, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) {
         return;
     }
-    playEffect(kPressEffect);
+    playEffect(SoundEffect::kPress);
     if (!heartFlying) {
         openDialog(Pet::create());
     }
@@ -240,7 +239,7 @@ void PropScene::menu_buy(engine::Widget* button, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended || button == nullptr) {
         return;
     }
-    playEffect(kPressEffect);
+    playEffect(SoundEffect::kPress);
     const int i = button->getTag();
     if (i < 0 || i >= kPropCount) {
         return;
@@ -263,7 +262,7 @@ void PropScene::menu_start(engine::Widget*, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) {
         return;
     }
-    playEffect(kStartEffect);
+    playEffect(SoundEffect::kHeart);
     if (LIFE <= 0 || heartFlying) {
         return;
     }

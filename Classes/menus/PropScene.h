@@ -24,8 +24,6 @@ class PropScene : public engine::Layer {
     static constexpr float kRowSlideSeconds = 0.8f;
     // How long the heart takes to fly to the start button.
     static constexpr float kHeartFlySeconds = 0.5f;
-    // The sound of a heart spent on a start.
-    static constexpr int kStartEffect = 7;
 
     static engine::Scene* createScene();
     static PropScene* create();

@@ -36,12 +36,11 @@ constexpr char kOkPicture[] = "share_button/btn_ok.png";
 constexpr char kUnlockPriceText[] = "%d金币解锁";
 constexpr char kUnlockedText[] = "新模式已解锁";
 constexpr char kEventBuyCoin[] = "TAG_BUY_COIN";
-constexpr int kPressEffect = 10;
 // Height of the "unlocked" notice for mode buttons 2 and 3, by button number - 2.
 constexpr float kUnlockedLabelY[2] = {345.0f, 245.0f};
 
 void playPress() {
-    VXGameSound::sharedEngine()->playEffectById(kPressEffect, false);
+    VXGameSound::sharedEngine()->playEffectById(SoundEffect::kPress, false);
 }
 
 std::string formatPrice(int price) {

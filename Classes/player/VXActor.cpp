@@ -51,16 +51,6 @@ enum State {
     kGlide = 9,
 };
 
-enum Sound {
-    kSoundDie = 3,
-    kSoundCoin = 4,
-    kSoundProp = 5,
-    kSoundFly = 6,
-    kSoundJump = 8,
-    kSoundHit = 11,
-    kSoundHugeOver = 13,
-};
-
 void playEffect(int id) {
     VXGameSound::sharedEngine()->playEffectById(id, false);
 }
@@ -215,12 +205,12 @@ void VXActor::updateState(int state, bool force) {
     switch (state) {
         case kJump:
             play("jump");
-            playEffect(kSoundJump);
+            playEffect(SoundEffect::kJump);
             break;
         case kJumpThird:
         case kJumpSecond:
             play("jump_1");
-            playEffect(kSoundJump);
+            playEffect(SoundEffect::kJump);
             break;
         case kRun:
             play("runfast");
@@ -233,7 +223,7 @@ void VXActor::updateState(int state, bool force) {
             break;
         case kDead:
             death();
-            playEffect(kSoundDie);
+            playEffect(SoundEffect::kDie);
             unscheduleAllCallbacks();
             break;
         case kGlide:
@@ -526,31 +516,31 @@ bool VXActor::collideWithGift(VXBox* box) {
     switch (type) {
         case 11:
         case 16:
-            playEffect(kSoundCoin);
+            playEffect(SoundEffect::kCoin);
             burst(box);
             return true;
         case 13:
-            playEffect(kSoundProp);
+            playEffect(SoundEffect::kProp);
             burst(box);
             fly(4.0f, false);
             return true;
         case 14:
-            playEffect(kSoundProp);
+            playEffect(SoundEffect::kProp);
             burst(box);
             huge(5.0f);
             return true;
         case 15:
-            playEffect(kSoundProp);
+            playEffect(SoundEffect::kProp);
             burst(box);
             autoCoin(4.0f);
             return true;
         case 17:
-            playEffect(kSoundProp);
+            playEffect(SoundEffect::kProp);
             box->remove();
             showDefense();
             return true;
         case 7:
-            playEffect(kSoundHit);
+            playEffect(SoundEffect::kHit);
             burst(box);
             takeHit();
             return true;
@@ -638,7 +628,7 @@ void VXActor::updateDefense() {
 
 void VXActor::fly(float duration, bool force) {
     flyDuration_ = seconds(duration);
-    playEffect(kSoundFly);
+    playEffect(SoundEffect::kFlyBegin);
     if (getIsFlying() && !force) {
         return;
     }
@@ -714,7 +704,7 @@ void VXActor::fly_tip() {
 }
 
 void VXActor::hugeCallBack() {
-    playEffect(kSoundHugeOver);
+    playEffect(SoundEffect::kHugeOver);
     setIsHuge(false);
     endHuge();
 }

@@ -583,7 +583,7 @@ void VXControlLayer::useProp(int index) {
     if (isDead || Actor_ == nullptr) {
         return;
     }
-    VXGameSound::sharedEngine()->playEffectById(5, false);
+    VXGameSound::sharedEngine()->playEffectById(SoundEffect::kProp, false);
     const int storeId = kPropStoreId[index];
     const int count = ownedProps(index);
     const bool running = index == 0 ? Actor_->getIsAutoCoin() : Actor_->getIsHuge();

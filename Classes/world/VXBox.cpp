@@ -152,7 +152,7 @@ void VXBox::updateForMoveToAim(float dt) {
 }
 
 void VXBox::showCollideEffect() {
-    VXGameSound::sharedEngine()->playEffectById(11, false);
+    VXGameSound::sharedEngine()->playEffectById(SoundEffect::kHit, false);
     if (type_ == 8 || type_ == 19) {
         showLandEffect();
     } else {

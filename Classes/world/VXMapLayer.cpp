@@ -821,7 +821,7 @@ void VXMapLayer::showLightPre(const Vec2& pos) {
 }
 
 void VXMapLayer::showSoundCallBack(engine::Node* /*node*/) {
-    VXGameSound::sharedEngine()->playEffectById(9, false);
+    VXGameSound::sharedEngine()->playEffectById(SoundEffect::kPlane, false);
 }
 
 void VXMapLayer::showLightPreCallBack(engine::Node* warning) {
