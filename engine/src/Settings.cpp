@@ -407,40 +407,31 @@ void SettingsStore::put(const std::string& key, Value value) {
     }
 }
 
-std::string SettingsStore::getString(const std::string& key, const std::string& fallback) const {
-    const auto it = entries_.find(key);
-    if (it == entries_.end()) {
+// The value under `key` when it is stored with type T, else `fallback`.
+template <typename T, typename Entries>
+T storedAs(const Entries& entries, const std::string& key, const T& fallback) {
+    const auto it = entries.find(key);
+    if (it == entries.end()) {
         return fallback;
     }
-    const auto* value = std::get_if<std::string>(&it->second);
+    const auto* value = std::get_if<T>(&it->second);
     return value != nullptr ? *value : fallback;
+}
+
+std::string SettingsStore::getString(const std::string& key, const std::string& fallback) const {
+    return storedAs<std::string>(entries_, key, fallback);
 }
 
 int SettingsStore::getInt(const std::string& key, int fallback) const {
-    const auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        return fallback;
-    }
-    const auto* value = std::get_if<int>(&it->second);
-    return value != nullptr ? *value : fallback;
+    return storedAs<int>(entries_, key, fallback);
 }
 
 float SettingsStore::getFloat(const std::string& key, float fallback) const {
-    const auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        return fallback;
-    }
-    const auto* value = std::get_if<float>(&it->second);
-    return value != nullptr ? *value : fallback;
+    return storedAs<float>(entries_, key, fallback);
 }
 
 bool SettingsStore::getBool(const std::string& key, bool fallback) const {
-    const auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        return fallback;
-    }
-    const auto* value = std::get_if<bool>(&it->second);
-    return value != nullptr ? *value : fallback;
+    return storedAs<bool>(entries_, key, fallback);
 }
 
 void SettingsStore::setString(const std::string& key, const std::string& value) {
