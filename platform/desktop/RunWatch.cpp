@@ -80,7 +80,6 @@ void RunWatch::observe(uint64_t frame) {
         }
     }
     wasDead_ = control->isDead;
-    run.goldEnd = VXGameSave::getDataById(StoreId::kGold);
 }
 
 void RunWatch::close(uint64_t frame, const std::string& how) {
@@ -97,6 +96,7 @@ void RunWatch::close(uint64_t frame, const std::string& how) {
 void RunWatch::finish(uint64_t frame) {
     if (active_) {
         runs_.back().endFrame = frame;
+        runs_.back().goldEnd = VXGameSave::getDataById(StoreId::kGold);
         runs_.back().ended = "unfinished";
         active_ = false;
     }
