@@ -1,34 +1,27 @@
 #include "engine/Render.h"
 
-#include <utility>
-
 namespace engine {
 
 DrawCommand& DrawList::next() {
-    if (spare_.empty()) {
-        return commands_.emplace_back();
+    if (size_ == slots_.size()) {
+        slots_.emplace_back();
+        return slots_[size_++];
     }
-    DrawCommand& slot = commands_.emplace_back(std::move(spare_.back()));
-    spare_.pop_back();
-    // Back to the defaults, keeping what the strings had reserved.
-    std::string texture = std::move(slot.texture);
-    std::string text = std::move(slot.text);
-    std::string font = std::move(slot.font);
-    slot = DrawCommand{};
-    texture.clear();
-    text.clear();
-    font.clear();
-    slot.texture = std::move(texture);
-    slot.text = std::move(text);
-    slot.font = std::move(font);
+    // Back to the defaults field by field, so the strings keep what they had reserved.
+    DrawCommand& slot = slots_[size_++];
+    slot.kind = DrawCommand::Kind::Rect;
+    slot.transform = Transform{};
+    slot.size = Size{};
+    slot.color = Color4{};
+    slot.texture.clear();
+    slot.textureRect = Rect{};
+    slot.rotated = false;
+    slot.text.clear();
+    slot.font.clear();
+    slot.fontSize = 0.0f;
+    slot.horizontalAlign = 0;
+    slot.additive = false;
     return slot;
-}
-
-void DrawList::clear() {
-    for (DrawCommand& command : commands_) {
-        spare_.push_back(std::move(command));
-    }
-    commands_.clear();
 }
 
 }  // namespace engine

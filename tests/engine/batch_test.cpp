@@ -30,7 +30,8 @@ class BatchTest : public testkit::EngineTest {
     static std::vector<engine::DrawCommand> drawn(engine::Node* node) {
         engine::DrawList list;
         node->visit(list, engine::Transform::identity(), 1.0f);
-        return list.commands();
+        const auto drawn = list.commands();
+        return {drawn.begin(), drawn.end()};
     }
 };
 

@@ -26,7 +26,7 @@ class DrawTest : public testkit::EngineTest {
         Stage::instance().runWithScene(scene);
         step();
     }
-    const std::vector<DrawCommand>& draw() {
+    std::span<const DrawCommand> draw() {
         step();
         return Stage::instance().lastDrawList().commands();
     }

@@ -59,7 +59,8 @@ class LabelTest : public testkit::EngineTest {
     static std::vector<DrawCommand> drawn(engine::Label* label) {
         DrawList list;
         label->visit(list, Transform(), 1.0f);
-        return list.commands();
+        const auto drawn = list.commands();
+        return {drawn.begin(), drawn.end()};
     }
 
     std::string fontPath;

@@ -60,7 +60,8 @@ class ParticlesTest : public testkit::EngineTest {
     std::vector<engine::DrawCommand> drawnScene() {
         engine::DrawList list;
         scene->visit(list, engine::Transform::identity(), 1.0f);
-        return list.commands();
+        const auto drawn = list.commands();
+        return {drawn.begin(), drawn.end()};
     }
 
     engine::Scene* scene = nullptr;

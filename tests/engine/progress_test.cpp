@@ -43,7 +43,8 @@ class ProgressTest : public testkit::EngineTest {
     static std::vector<engine::DrawCommand> drawn(ProgressBar* bar) {
         engine::DrawList list;
         bar->draw(list, engine::Transform::identity(), 1.0f);
-        return list.commands();
+        const auto drawn = list.commands();
+        return {drawn.begin(), drawn.end()};
     }
 
     std::string picture;

@@ -93,7 +93,8 @@ class WidgetsTest : public testkit::EngineTest {
     static std::vector<DrawCommand> drawn(engine::Node* node) {
         DrawList list;
         node->visit(list, Transform::identity(), 1.0f);
-        return list.commands();
+        const auto drawn = list.commands();
+        return {drawn.begin(), drawn.end()};
     }
 
     engine::Scene* scene = nullptr;

@@ -4,6 +4,7 @@
 // needs a GPU.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace engine {
 
 // Bitmap-font text, particles and progress bars all arrive as quads; only system-font text needs
 // a font rasteriser in the backend.
+// A field added here is also reset in `DrawList::next`, which reuses earlier frames' commands.
 struct DrawCommand {
     enum class Kind { Quad, Text, Rect };
     Kind kind = Kind::Rect;
@@ -40,13 +42,15 @@ class DrawList {
     // for the next one: a later call may move the commands.
     DrawCommand& next();
     void add(DrawCommand command) { next() = std::move(command); }
-    const std::vector<DrawCommand>& commands() const { return commands_; }
-    void clear();
-    std::size_t size() const { return commands_.size(); }
+    std::span<const DrawCommand> commands() const { return {slots_.data(), size_}; }
+    // Empties the list; the slots stay for the next frame.
+    void clear() { size_ = 0; }
+    std::size_t size() const { return size_; }
 
   private:
-    std::vector<DrawCommand> commands_;
-    std::vector<DrawCommand> spare_;
+    // The first `size_` are this frame's commands, the rest are spare.
+    std::vector<DrawCommand> slots_;
+    std::size_t size_ = 0;
 };
 
 // Implemented by front ends; the stage hands it every frame's list.
