@@ -195,15 +195,19 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::setPosition(const Vec2& p) {
     position_ = p;
+    localTransformDirty_ = true;
 }
 void Node::setAnchorPoint(const Vec2& anchor) {
     anchor_ = anchor;
+    localTransformDirty_ = true;
 }
 void Node::setContentSize(const Size& size) {
     contentSize_ = size;
+    localTransformDirty_ = true;
 }
 void Node::setScale(float s) {
     scaleX_ = scaleY_ = s;
+    localTransformDirty_ = true;
 }
 void Node::setScale(float sx, float sy) {
     setScaleX(sx);
@@ -211,12 +215,15 @@ void Node::setScale(float sx, float sy) {
 }
 void Node::setScaleX(float sx) {
     scaleX_ = sx;
+    localTransformDirty_ = true;
 }
 void Node::setScaleY(float sy) {
     scaleY_ = sy;
+    localTransformDirty_ = true;
 }
 void Node::setRotation(float degrees) {
     rotation_ = degrees;
+    localTransformDirty_ = true;
 }
 void Node::setVisible(bool visible) {
     visible_ = visible;
@@ -238,7 +245,10 @@ float Node::displayedOpacity() const {
     return result;
 }
 
-Transform Node::nodeToParentTransform() const {
+const Transform& Node::nodeToParentTransform() const {
+    if (!localTransformDirty_) {
+        return localTransform_;
+    }
     Transform t = Transform::translation(position_.x, position_.y);
     if (rotation_ != 0.0f) {
         t = t * Transform::rotation(rotation_);
@@ -246,8 +256,10 @@ Transform Node::nodeToParentTransform() const {
     if (scaleX_ != 1.0f || scaleY_ != 1.0f) {
         t = t * Transform::scaling(scaleX_, scaleY_);
     }
-    return t * Transform::translation(-anchor_.x * contentSize_.width,
-                                      -anchor_.y * contentSize_.height);
+    localTransform_ = t * Transform::translation(-anchor_.x * contentSize_.width,
+                                                 -anchor_.y * contentSize_.height);
+    localTransformDirty_ = false;
+    return localTransform_;
 }
 
 Transform Node::nodeToWorldTransform() const {

@@ -12,11 +12,6 @@ Transform Transform::rotation(float degrees) {
     return {cs, sn, -sn, cs, 0, 0};
 }
 
-Transform operator*(const Transform& m, const Transform& n) {
-    return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b,          m.a * n.c + m.c * n.d,
-            m.b * n.c + m.d * n.d, m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
-}
-
 Transform Transform::inverse() const {
     const float det = a * d - b * c;
     if (det == 0.0f) {

@@ -101,7 +101,7 @@ class Node : public Ref {
     int getLocalZOrder() const { return localZOrder_; }
 
     // Node space -> parent space.
-    Transform nodeToParentTransform() const;
+    const Transform& nodeToParentTransform() const;
     Transform nodeToWorldTransform() const;
     Transform worldToNodeTransform() const;
     // The content rectangle in the parent's space.
@@ -189,6 +189,10 @@ class Node : public Ref {
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
     float rotation_ = 0.0f;
+    // Node to parent, kept until one of the five above changes: most nodes do not move in a
+    // frame, and every frame's walk and every collision test asks for it.
+    mutable Transform localTransform_;
+    mutable bool localTransformDirty_ = true;
     bool visible_ = true;
     uint8_t opacity_ = 255;
     bool cascadeOpacity_ = true;

@@ -131,7 +131,10 @@ struct Transform {
     Transform inverse() const;
 };
 
-// (m * n).apply(p) == m.apply(n.apply(p))
-Transform operator*(const Transform& m, const Transform& n);
+// (m * n).apply(p) == m.apply(n.apply(p)). Inline: every node of every frame's walk pays one.
+constexpr Transform operator*(const Transform& m, const Transform& n) {
+    return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b,          m.a * n.c + m.c * n.d,
+            m.b * n.c + m.d * n.d, m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
+}
 
 }  // namespace engine
