@@ -234,11 +234,16 @@ TEST_F(LoadingTest, StartPressedEarlyOpensTheMenuAtOnceAndTheStoreIsStillWritten
     engine::Stage::instance().runWithScene(scene);
     // From here only the pending loads keep the layer alive.
     // Before any frame no armature can have arrived: the menu is built from the empty store.
+    // (Read before the frame: a fast loader may finish every file before it starts.)
     layer->menu_close(nullptr);
-    step();
-    VXStart* menu = layerOf<VXStart>();
+    engine::Scene* next = engine::Stage::instance().pendingScene();
+    ASSERT_NE(next, nullptr);
+    ASSERT_GT(next->getChildrenCount(), 0U);
+    auto* menu = dynamic_cast<VXStart*>(next->getChildren().at(0));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(textOf(menu->getGoldLabel()), "0");
+    step();
+    ASSERT_EQ(layerOf<VXStart>(), menu) << "the menu opens in the next frame";
 
     waitForArmatures();
     EXPECT_EQ(stored(StoreId::kGold), 1000);
