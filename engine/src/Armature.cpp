@@ -852,8 +852,9 @@ void Armature::applyPose() {
     }
 }
 
-std::vector<Transform> Armature::boneWorldTransforms() const {
-    std::vector<Transform> world;
+const std::vector<Transform>& Armature::boneWorldTransforms() const {
+    std::vector<Transform>& world = world_;
+    world.clear();
     if (data_ == nullptr) {
         return world;
     }
@@ -884,7 +885,7 @@ void Armature::draw(DrawList& list, const Transform& transform, float opacity) {
     if (data_ == nullptr) {
         return;
     }
-    const std::vector<Transform> world = boneWorldTransforms();
+    const std::vector<Transform>& world = boneWorldTransforms();
     const Color3& c = getColor();
     const Color4 tint{c.r, c.g, c.b,
                       static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f)};

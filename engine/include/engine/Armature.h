@@ -246,7 +246,9 @@ class Armature : public Node {
     friend class ArmatureAnimation;
     // Recomputes poses_ from the animation's frame (and blend).
     void applyPose();
-    std::vector<Transform> boneWorldTransforms() const;
+    // Every bone's transform into the node's space, in bone order; kept in `world_` so drawing
+    // a frame allocates nothing.
+    const std::vector<Transform>& boneWorldTransforms() const;
 
     // The cache owns the data for the process's lifetime (until the manager's reset()); a shared
     // pointer keeps a node safe even across a reset in tests.
@@ -255,6 +257,7 @@ class Armature : public Node {
     ArmatureAnimation animation_;
     std::vector<BonePose> poses_;
     std::vector<int> drawOrder_;
+    mutable std::vector<Transform> world_;
 };
 
 }  // namespace engine
