@@ -122,19 +122,15 @@ bool isRoad(int type) {
     return type >= 0 && type <= 3;
 }
 
-// What the planner knows of a box: its rectangle where it stands now, and how touching it ends.
-struct Solid {
-    float left, right, bottom, top;
-    int type;
-    float speedScale;  // planes fly at the hero faster than the world moves
-};
+using Solid = BotSolid;
 
 enum class Outcome { Lands, Dies, Airborne };
 
 // A look ahead along the hero's path: the hero keeps its x and the world moves left at `speed`;
 // roads and boxes stand still in the world. Planes and bars are left to the slide rules.
 struct Planner {
-    std::vector<Solid> solids;
+    explicit Planner(const std::vector<Solid>& boxes) : solids(boxes) {}
+    const std::vector<Solid>& solids;
     float heroLeft = 0.0f;
     float heroWidth = 0.0f;
     float heroHeight = 0.0f;
@@ -453,7 +449,9 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
     if (onLand && !sliding) {
         groundFeet_ = feet;
     }
-    Planner plan;
+    // The bot's own buffer, so looking ahead allocates nothing once it has grown.
+    solids_.clear();
+    Planner plan(solids_);
     plan.heroLeft = heroLeft;
     plan.heroWidth = hero.size.width;
     plan.heroHeight = standHeight_;
@@ -471,7 +469,7 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
             r.origin.x + r.size.width < heroLeft - 10.0f) {
             continue;
         }
-        plan.solids.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y,
+        solids_.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y,
                                r.origin.y + r.size.height, box->getType(), scale});
     }
     const float base = static_cast<float>(actor->getBaseJumpHigh());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Node;
@@ -22,6 +23,14 @@ struct BotConfig {
     int mode = 0;  // mode button to choose in the start menu: 0 normal, 1 fast, 2 bounty
     // Revive when the gold allows, at most this many times a run.
     int revivalsPerRun = 1;
+};
+
+// What the bot's look ahead knows of a box: its rectangle where it stands now, and how touching
+// it ends.
+struct BotSolid {
+    float left, right, bottom, top;
+    int type;
+    float speedScale;  // planes fly at the hero faster than the world moves
 };
 
 class Bot {
@@ -57,6 +66,7 @@ class Bot {
     uint64_t deadSince_ = 0;
     int revivalsThisRun_ = 0;
     const void* currentRun_ = nullptr;
+    std::vector<BotSolid> solids_;  // the boxes ahead, refilled every frame of a run
 };
 
 }  // namespace desktop
