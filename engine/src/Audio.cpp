@@ -108,7 +108,8 @@ unsigned SimpleAudio::playEffect(const char* file, bool loop, float pitch, float
     if (!validFile(file, "playEffect")) {
         return 0;
     }
-    return backend().playEffect(file, loop, pitch, pan, gain);
+    effectName_.assign(file);
+    return backend().playEffect(effectName_, loop, pitch, pan, gain);
 }
 
 void SimpleAudio::stopEffect(unsigned handle) {

@@ -130,7 +130,10 @@ void Stage::deliverInput() {
     if (input_.empty()) {
         return;
     }
-    std::vector<QueuedInput> batch;
+    // Handlers may queue more input for the next frame; the two lists trade places so both keep
+    // their storage.
+    std::vector<QueuedInput>& batch = inputBatch_;
+    batch.clear();
     std::swap(batch, input_);
     for (const QueuedInput& in : batch) {
         assignEventOrder();

@@ -77,6 +77,11 @@ class SimpleAudio {
     virtual unsigned playEffect(const char* file, bool loop, float pitch, float pan, float gain);
     virtual void stopEffect(unsigned handle);
     virtual void stopAllEffects();
+
+  private:
+    // The name handed to the backend, kept between calls: effects play many times a second in
+    // a run, and a path built afresh for each would allocate every time.
+    std::string effectName_;
 };
 
 }  // namespace engine

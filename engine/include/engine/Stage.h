@@ -125,6 +125,7 @@ class Stage {
         bool pressed = false;
     };
     std::vector<QueuedInput> input_;
+    std::vector<QueuedInput> inputBatch_;  // the input being delivered this frame
     std::mutex mainThreadMutex_;
     std::vector<std::function<void()>> mainThread_;
 
