@@ -234,6 +234,11 @@ void VXControlLayer::buildWorld() {
 }
 
 void VXControlLayer::buildButtons() {
+    engine::TextureCache& textures = engine::TextureCache::instance();
+    slidePictures_ = {engine::RefPtr<engine::Texture>(textures.addImage(kSlidePicture)),
+                      engine::RefPtr<engine::Texture>(textures.addImage(kSlidePressedPicture))};
+    jumpPictures_ = {engine::RefPtr<engine::Texture>(textures.addImage(kJumpPicture)),
+                     engine::RefPtr<engine::Texture>(textures.addImage(kJumpPressedPicture))};
     slideButton = pictureOrEmpty(kSlidePicture);
     slideButton->setPosition(100.0f, 70.0f);
     addChild(slideButton);
@@ -464,7 +469,7 @@ bool VXControlLayer::onTouchBegan(engine::Touch* touch) {
         return false;
     }
     if (slideButton->getBoundingBox().containsPoint(p)) {
-        showButtonPicture(slideButton, kSlidePressedPicture);
+        showButtonPicture(slideButton, slidePictures_.pressed.get());
         const int state = Actor_->getActorState();
         if (state == 0 || state == 1 || state == 2) {
             pendingSlide = true;
@@ -474,7 +479,7 @@ bool VXControlLayer::onTouchBegan(engine::Touch* touch) {
         return true;
     }
     if (jumpButton->getBoundingBox().containsPoint(p)) {
-        showButtonPicture(jumpButton, kJumpPressedPicture);
+        showButtonPicture(jumpButton, jumpPictures_.pressed.get());
         if (Actor_->getType() == 2 && Actor_->getJumpCount() == 2 &&
             Actor_->getActorGravity() != kGlideGravity) {
             Actor_->updateState(kStateGlide, false);
@@ -498,8 +503,8 @@ void VXControlLayer::onTouchEnded(engine::Touch* /*touch*/) {
     if (Actor_ == nullptr) {
         return;
     }
-    showButtonPicture(slideButton, kSlidePicture);
-    showButtonPicture(jumpButton, kJumpPicture);
+    showButtonPicture(slideButton, slidePictures_.normal.get());
+    showButtonPicture(jumpButton, jumpPictures_.normal.get());
     if (Actor_->getIsFlying()) {
         return;
     }
@@ -523,9 +528,9 @@ void VXControlLayer::onTouchCancelled(engine::Touch* /*touch*/) {
     }
 }
 
-void VXControlLayer::showButtonPicture(engine::Sprite* button, const std::string& file) {
+void VXControlLayer::showButtonPicture(engine::Sprite* button, engine::Texture* picture) {
     if (button != nullptr) {
-        button->setTexture(file);
+        button->setTexture(picture);
     }
 }
 

@@ -146,8 +146,8 @@ class VXControlLayer : public engine::Layer {
     // distance.
     void checkBanners();
     void checkBountyTasks();
-    // Shows `file` as the whole picture of `button`.
-    static void showButtonPicture(engine::Sprite* button, const std::string& file);
+    // Shows `picture` as the whole picture of `button`; null leaves it as it was.
+    static void showButtonPicture(engine::Sprite* button, engine::Texture* picture);
     // Use of prop 1 or 2 (index 0 or 1 of the price table).
     void useProp(int index);
     void hideStartBanner();
@@ -158,6 +158,13 @@ class VXControlLayer : public engine::Layer {
 
     VXActor* Actor_ = nullptr;
     engine::Armature* ArmaturePet_ = nullptr;
+    // Each run button's pictures, loaded with the buttons, so a touch only swaps textures.
+    struct ButtonPictures {
+        engine::RefPtr<engine::Texture> normal;
+        engine::RefPtr<engine::Texture> pressed;
+    };
+    ButtonPictures slidePictures_;
+    ButtonPictures jumpPictures_;
     VXMapLayer* MapLayer_ = nullptr;
     VXMiniMap* MiniMap_ = nullptr;
     VXGameHud* GameHud_ = nullptr;

@@ -136,7 +136,10 @@ void Sprite::showFrame(const std::string& frameName) {
 }
 
 bool Sprite::setTexture(const std::string& file) {
-    Texture* texture = TextureCache::instance().addImage(file);
+    return setTexture(TextureCache::instance().addImage(file));
+}
+
+bool Sprite::setTexture(Texture* texture) {
     if (texture == nullptr) {
         return false;
     }

@@ -40,6 +40,8 @@ class Sprite : public Node, public FrameDisplay {
     Texture* getTexture() const { return texture_.get(); }
     // Replaces the picture with a whole texture file; a missing file leaves the sprite as it was.
     bool setTexture(const std::string& file);
+    // The same with a texture already loaded; null leaves the sprite as it was.
+    bool setTexture(Texture* texture);
 
     // The part of the texture shown, in texture pixels; the content size becomes its size.
     void setTextureRect(const Rect& rect);
