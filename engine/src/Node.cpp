@@ -368,21 +368,21 @@ void Node::unscheduleUpdate() {
 
 void Node::update(float) {}
 
-void Node::schedule(TimerCallback callback, const std::string& key, float interval, unsigned repeat,
+void Node::schedule(TimerCallback callback, std::string_view key, float interval, unsigned repeat,
                     float delay) {
     Stage::instance().scheduler().schedule(this, key, std::move(callback), interval, repeat, delay,
                                            paused_);
 }
 
-void Node::scheduleOnce(TimerCallback callback, const std::string& key, float delay) {
+void Node::scheduleOnce(TimerCallback callback, std::string_view key, float delay) {
     schedule(std::move(callback), key, 0.0f, 0, delay);
 }
 
-void Node::unschedule(const std::string& key) {
+void Node::unschedule(std::string_view key) {
     Stage::instance().scheduler().unschedule(this, key);
 }
 
-bool Node::isScheduled(const std::string& key) const {
+bool Node::isScheduled(std::string_view key) const {
     return Stage::instance().scheduler().isScheduled(this, key);
 }
 

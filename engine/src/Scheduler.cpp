@@ -35,7 +35,7 @@ void Scheduler::scheduleUpdate(Ref* target, Callback step, bool paused) {
     if (hasUpdate(target)) {
         return;
     }
-    auto entry = std::make_shared<Entry>();
+    EntryPtr entry = freshEntry();
     entry->target = target;
     entry->callback = std::move(step);
     entry->paused = paused;
@@ -57,7 +57,7 @@ bool Scheduler::hasUpdate(const Ref* target) const {
                        [&](const EntryPtr& e) { return e->target == target && !e->removed; });
 }
 
-void Scheduler::schedule(Ref* target, const std::string& key, Callback callback, float interval,
+void Scheduler::schedule(Ref* target, std::string_view key, Callback callback, float interval,
                          unsigned repeat, float delay, bool paused) {
     for (auto& e : timers_) {
         if (e->target == target && e->key == key && !e->removed) {
@@ -68,9 +68,9 @@ void Scheduler::schedule(Ref* target, const std::string& key, Callback callback,
             return;
         }
     }
-    auto entry = std::make_shared<Entry>();
+    EntryPtr entry = freshEntry();
     entry->target = target;
-    entry->key = key;
+    entry->key.assign(key);
     entry->callback = std::move(callback);
     entry->interval = std::max(0.0f, interval);
     entry->repeat = repeat;
@@ -81,7 +81,7 @@ void Scheduler::schedule(Ref* target, const std::string& key, Callback callback,
     timers_.push_back(std::move(entry));
 }
 
-void Scheduler::unschedule(Ref* target, const std::string& key) {
+void Scheduler::unschedule(Ref* target, std::string_view key) {
     for (auto& e : timers_) {
         if (e->target == target && e->key == key) {
             e->removed = true;
@@ -90,7 +90,7 @@ void Scheduler::unschedule(Ref* target, const std::string& key) {
     compact(timers_);
 }
 
-bool Scheduler::isScheduled(const Ref* target, const std::string& key) const {
+bool Scheduler::isScheduled(const Ref* target, std::string_view key) const {
     return std::any_of(timers_.begin(), timers_.end(), [&](const EntryPtr& e) {
         return e->target == target && e->key == key && !e->removed;
     });
@@ -143,9 +143,42 @@ void Scheduler::compact(std::vector<EntryPtr>& list) {
     if (ticking_ > 0) {
         return;
     }
-    list.erase(
-        std::remove_if(list.begin(), list.end(), [](const EntryPtr& e) { return e->removed; }),
-        list.end());
+    // Removed entries held nowhere else go back to the spare pool (bounded, so a burst of timers
+    // does not keep its memory for good); the rest go with the list's tail, as before.
+    constexpr std::size_t kMostSpare = 256;
+    const std::size_t firstSpare = spare_.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i]->removed) {
+            if (kept != i) {
+                std::swap(list[kept], list[i]);
+            }
+            ++kept;
+        } else if (list[i].use_count() == 1 && spare_.size() < kMostSpare) {
+            spare_.push_back(std::move(list[i]));
+        }
+    }
+    list.resize(kept);
+    // What the pooled callbacks captured goes now, not when an entry is next used. Destroying
+    // it may run a node's destructor, which may unschedule: by now the lists are whole again.
+    for (std::size_t i = firstSpare; i < spare_.size(); ++i) {
+        Callback gone = std::move(spare_[i]->callback);
+        spare_[i]->callback = nullptr;
+        spare_[i]->target = nullptr;
+    }
+}
+
+Scheduler::EntryPtr Scheduler::freshEntry() {
+    if (spare_.empty()) {
+        return std::make_shared<Entry>();
+    }
+    EntryPtr entry = std::move(spare_.back());
+    spare_.pop_back();
+    std::string key = std::move(entry->key);
+    *entry = Entry{};
+    key.clear();
+    entry->key = std::move(key);
+    return entry;
 }
 
 void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {

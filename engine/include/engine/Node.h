@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/Ref.h"
 #include "engine/Types.h"
@@ -138,11 +139,12 @@ class Node : public Ref {
     // Fires every `interval` seconds (0: every frame) after `delay`, `repeat` + 1 times in all
     // (`repeatForever` for no end). A timer fires at most once per frame and does not catch up.
     static constexpr unsigned repeatForever = 0xFFFFFFFEu;
-    void schedule(TimerCallback callback, const std::string& key, float interval = 0.0f,
+    // Keys are views, so a key given as a literal builds no string on the way.
+    void schedule(TimerCallback callback, std::string_view key, float interval = 0.0f,
                   unsigned repeat = repeatForever, float delay = 0.0f);
-    void scheduleOnce(TimerCallback callback, const std::string& key, float delay);
-    void unschedule(const std::string& key);
-    bool isScheduled(const std::string& key) const;
+    void scheduleOnce(TimerCallback callback, std::string_view key, float delay);
+    void unschedule(std::string_view key);
+    bool isScheduled(std::string_view key) const;
     void unscheduleAllCallbacks();
 
     // --- actions ---------------------------------------------------------------------------

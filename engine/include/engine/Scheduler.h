@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -34,10 +35,10 @@ class Scheduler {
     // times in all. A timer fires at most once per tick; after a long frame it fires once and
     // keeps its phase (no catching up). Scheduling an existing key again replaces its interval,
     // repeat and delay and keeps its place.
-    void schedule(Ref* target, const std::string& key, Callback callback, float interval,
+    void schedule(Ref* target, std::string_view key, Callback callback, float interval,
                   unsigned repeat, float delay, bool paused);
-    void unschedule(Ref* target, const std::string& key);
-    bool isScheduled(const Ref* target, const std::string& key) const;
+    void unschedule(Ref* target, std::string_view key);
+    bool isScheduled(const Ref* target, std::string_view key) const;
 
     void unscheduleAllForTarget(Ref* target);
     void pauseTarget(Ref* target);
@@ -70,9 +71,13 @@ class Scheduler {
 
     void runList(std::vector<EntryPtr>& list, float dt, bool timers);
     void compact(std::vector<EntryPtr>& list);
+    // Entries come from and go back to `spare_`, so timers that come and go (a coin's flight,
+    // a banner's delay) do not allocate once the game has run a while.
+    EntryPtr freshEntry();
 
     std::vector<EntryPtr> updates_;
     std::vector<EntryPtr> timers_;
+    std::vector<EntryPtr> spare_;
     std::function<void(float)> preTick_;
     uint64_t tickCount_ = 0;
     int ticking_ = 0;
