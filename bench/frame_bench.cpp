@@ -250,9 +250,19 @@ void BM_RunFrame(benchmark::State& state) {
     uint64_t most = 0;
     uint64_t total = 0;
     uint64_t inRun = 0;
+    // Frames of play proper: the hero alive and the run going, before and after the frame. The
+    // others open or close a dialog (the revival offer, the pause), which builds its nodes.
+    uint64_t playingFrames = 0;
+    uint64_t playingAllocs = 0;
+    uint64_t mostPlaying = 0;
+    const auto playing = [] {
+        const VXControlLayer* control = Game::control();
+        return control != nullptr && !control->isDead && !control->isPaused;
+    };
     double gameMicros = 0.0;
     for (auto _ : state) {
         bot.act(game.session());
+        const bool playingBefore = playing();
         const uint64_t before = allocCounts().allocations;
         const auto start = std::chrono::steady_clock::now();
         game.session().tick();
@@ -264,11 +274,21 @@ void BM_RunFrame(benchmark::State& state) {
         most = std::max(most, made);
         total += made;
         inRun += Game::control() != nullptr ? 1 : 0;
+        if (playingBefore && playing()) {
+            ++playingFrames;
+            playingAllocs += made;
+            mostPlaying = std::max(mostPlaying, made);
+        }
     }
     const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["allocs/frame"] = static_cast<double>(total) / frames;
     state.counters["allocating_frames"] = static_cast<double>(allocatingFrames) / frames;
     state.counters["most_in_a_frame"] = static_cast<double>(most);
+    state.counters["playing"] = static_cast<double>(playingFrames) / frames;
+    state.counters["playing_allocs/frame"] =
+        static_cast<double>(playingAllocs) /
+        static_cast<double>(std::max<uint64_t>(playingFrames, 1));
+    state.counters["playing_most"] = static_cast<double>(mostPlaying);
     state.counters["game_us"] = gameMicros / frames;
     state.counters["in_run"] = static_cast<double>(inRun) / frames;
     state.counters["x_realtime"] = benchmark::Counter(
