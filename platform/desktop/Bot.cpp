@@ -470,7 +470,7 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
             continue;
         }
         solids_.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y,
-                               r.origin.y + r.size.height, box->getType(), scale});
+                           r.origin.y + r.size.height, box->getType(), scale});
     }
     const float base = static_cast<float>(actor->getBaseJumpHigh());
     const int jumpsUsed = actor->getJumpCount();
