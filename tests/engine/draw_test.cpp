@@ -127,4 +127,44 @@ TEST_F(DrawTest, MissingPictureGivesNullAndOneLogLine) {
     EXPECT_GE(logs->count("nothing.png"), 1u);
 }
 
+// The list reuses the commands of earlier frames: a command asked for in a later frame must
+// carry nothing over from the one that used its slot before.
+TEST(DrawListTest, AReusedSlotStartsAtTheDefaults) {
+    engine::DrawList list;
+    DrawCommand& used = list.next();
+    used.kind = DrawCommand::Kind::Text;
+    used.transform = engine::Transform::translation(5, 6);
+    used.size = {7, 8};
+    used.color = {1, 2, 3, 4};
+    used.texture = "a texture path long enough to live on the heap.png";
+    used.textureRect = {1, 2, 3, 4};
+    used.rotated = true;
+    used.text = "text";
+    used.font = "arial";
+    used.fontSize = 20.0f;
+    used.horizontalAlign = 2;
+    used.additive = true;
+    list.clear();
+    EXPECT_EQ(list.size(), 0U);
+    EXPECT_TRUE(list.commands().empty());
+
+    const DrawCommand& fresh = list.next();
+    const DrawCommand defaults;
+    EXPECT_EQ(fresh.kind, defaults.kind);
+    EXPECT_FLOAT_EQ(fresh.transform.tx, 0.0f);
+    EXPECT_FLOAT_EQ(fresh.transform.a, 1.0f);
+    EXPECT_FLOAT_EQ(fresh.size.width, 0.0f);
+    EXPECT_EQ(fresh.color.a, defaults.color.a);
+    EXPECT_EQ(fresh.color.r, defaults.color.r);
+    EXPECT_TRUE(fresh.texture.empty());
+    EXPECT_FLOAT_EQ(fresh.textureRect.size.width, 0.0f);
+    EXPECT_FALSE(fresh.rotated);
+    EXPECT_TRUE(fresh.text.empty());
+    EXPECT_TRUE(fresh.font.empty());
+    EXPECT_FLOAT_EQ(fresh.fontSize, 0.0f);
+    EXPECT_EQ(fresh.horizontalAlign, 0);
+    EXPECT_FALSE(fresh.additive);
+    EXPECT_EQ(list.size(), 1U);
+}
+
 }  // namespace

@@ -191,6 +191,59 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"quarter turn", {0, 0}, {0, 0}, {40, 20}, 1, 1, 90, {0, -40, 20, 40}},
         BoxCase{"mirrored", {50, 0}, {0, 0}, {40, 20}, -1, 1, 0, {10, 0, 40, 20}}));
 
+// The node-to-parent transform is kept between changes: a box read before a change must follow
+// it, whichever setter made it.
+struct ChangeCase {
+    const char* what;
+    void (*change)(Node*);
+    Rect expected;
+};
+
+class ChangeAfterReadTest : public testkit::EngineTest,
+                            public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangeAfterReadTest, TheBoxFollows) {
+    const ChangeCase& c = GetParam();
+    Node* parent = Node::create();
+    Node* n = Node::create();
+    parent->addChild(n);
+    n->setPosition(10, 20);
+    n->setContentSize({100, 50});
+    const Rect before = n->getBoundingBox();
+    ASSERT_FLOAT_EQ(before.minX(), 10);
+    engine::DrawList list;
+    parent->visit(list, engine::Transform::identity(), 1.0f);  // a frame's walk reads it too
+    c.change(n);
+    const Rect r = n->getBoundingBox();
+    EXPECT_NEAR(r.minX(), c.expected.minX(), 1e-3) << c.what;
+    EXPECT_NEAR(r.minY(), c.expected.minY(), 1e-3) << c.what;
+    EXPECT_NEAR(r.size.width, c.expected.size.width, 1e-3) << c.what;
+    EXPECT_NEAR(r.size.height, c.expected.size.height, 1e-3) << c.what;
+    const Vec2 world = n->convertToWorldSpace(Vec2(0, 0));
+    EXPECT_NEAR(world.x, n->nodeToParentTransform().tx, 1e-3) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, ChangeAfterReadTest,
+    ::testing::Values(
+        ChangeCase{"position", [](Node* n) { n->setPosition(30, 40); }, {30, 40, 100, 50}},
+        ChangeCase{"x alone", [](Node* n) { n->setPositionX(0); }, {0, 20, 100, 50}},
+        ChangeCase{"y alone", [](Node* n) { n->setPositionY(0); }, {10, 0, 100, 50}},
+        ChangeCase{"anchor",
+                   [](Node* n) {
+                       n->setAnchorPoint({0.5f, 0.5f});
+                   },
+                   {-40, -5, 100, 50}},
+        ChangeCase{"content size",
+                   [](Node* n) {
+                       n->setContentSize({10, 10});
+                   },
+                   {10, 20, 10, 10}},
+        ChangeCase{"scale", [](Node* n) { n->setScale(2.0f); }, {10, 20, 200, 100}},
+        ChangeCase{"scale x", [](Node* n) { n->setScaleX(2.0f); }, {10, 20, 200, 50}},
+        ChangeCase{"scale y", [](Node* n) { n->setScaleY(0.5f); }, {10, 20, 100, 25}},
+        ChangeCase{"rotation", [](Node* n) { n->setRotation(90.0f); }, {10, -80, 50, 100}}));
+
 TEST_F(NodeTest, SpaceConversionsRoundTripAndTouchSpaceHasYDown) {
     Node* parent = Node::create();
     parent->setPosition(100, 50);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,33 @@ TEST_F(SchedulerTest, ATimerMayUnscheduleItselfAndScheduleAnother) {
     step(3);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
+}
+
+// Removed timers are kept for reuse: the next timer must start from nothing, and what the old
+// one captured must go when it is removed, not when its entry is next used.
+TEST_F(SchedulerTest, ATimerAfterARemovedOneStartsAfreshAndTheOldCaptureIsReleased) {
+    Node* n = Node::create();
+    scene->addChild(n);
+    auto held = std::make_shared<int>(0);
+    int old = 0;
+    n->schedule([&old, held](float) { ++old; }, "long and well-worn key of the old timer", 0.5f,
+                Node::repeatForever, 1.0f);
+    stepDt(0.5f, 6);
+    ASSERT_EQ(old, 5);
+    n->pause();
+    n->unschedule("long and well-worn key of the old timer");
+    step();
+    EXPECT_EQ(held.use_count(), 1) << "the removed timer still holds its capture";
+
+    n->resume();
+    int fresh = 0;
+    n->scheduleOnce([&](float) { ++fresh; }, "once", 0.0f);
+    EXPECT_TRUE(n->isScheduled("once"));
+    EXPECT_FALSE(n->isScheduled("long and well-worn key of the old timer"));
+    stepDt(0.5f, 4);
+    EXPECT_EQ(fresh, 1) << "one shot, no delay, not paused, whatever the old timer had";
+    EXPECT_EQ(old, 5);
+    EXPECT_FALSE(n->isScheduled("once"));
 }
 
 }  // namespace
