@@ -190,9 +190,10 @@ void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
             continue;
         }
         if (!timers) {
+            // A step's callback is never replaced, and `e` keeps the entry alive through it, so
+            // it runs in place; a timer's may be rescheduled from inside and runs from a copy.
             TargetGuard guard(e->target);
-            Callback callback = e->callback;
-            callback(dt);
+            e->callback(dt);
             continue;
         }
         e->elapsed += dt;
