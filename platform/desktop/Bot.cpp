@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "GameData.h"
@@ -55,7 +54,7 @@ std::string spritePicture(engine::Node* node) {
     return sprite->getTexture() != nullptr ? sprite->getTexture()->path() : std::string();
 }
 
-// The picture a tappable node shows, or its name; "" for nodes that take no taps.
+// Whether `node` takes taps now; `picture` becomes the picture it shows ("" when it has none).
 bool tappable(engine::Node* node, std::string& picture) {
     if (auto* widget = dynamic_cast<engine::Widget*>(node)) {
         if (!widget->isTouchEnabled() || !widget->isEnabled()) {
@@ -84,32 +83,8 @@ bool tappable(engine::Node* node, std::string& picture) {
     return false;
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The last-drawn shown, tappable node under `root` named `key` or showing a picture ending in
-// `key`.
-engine::Node* findTappable(engine::Node* root, const std::string& key) {
-    engine::Node* found = nullptr;
-    std::function<void(engine::Node*)> walk = [&](engine::Node* node) {
-        if (!node->isVisible()) {
-            return;
-        }
-        std::string picture;
-        if (tappable(node, picture) &&
-            (node->getName() == key || (!picture.empty() && endsWith(picture, key)))) {
-            found = node;
-        }
-        for (engine::Node* child : node->getChildren()) {
-            walk(child);
-        }
-    };
-    if (root != nullptr) {
-        walk(root);
-    }
-    return found;
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 engine::Vec2 touchPointOf(engine::Node* node) {
@@ -271,6 +246,42 @@ void Bot::release(Session& session, int id) {
     session.queue(e);
 }
 
+void Bot::gatherTapTargets(engine::Node* node) {
+    if (!node->isVisible()) {
+        return;
+    }
+    if (tapTargetCount_ == tapTargets_.size()) {
+        tapTargets_.emplace_back();
+    }
+    TapTarget& target = tapTargets_[tapTargetCount_];
+    if (tappable(node, target.picture)) {
+        target.node = node;
+        ++tapTargetCount_;
+    }
+    for (engine::Node* child : node->getChildren()) {
+        gatherTapTargets(child);
+    }
+}
+
+engine::Node* Bot::findTappable(std::string_view key) {
+    if (!tapTargetsGathered_) {
+        tapTargetsGathered_ = true;
+        tapTargetCount_ = 0;
+        if (engine::Scene* scene = engine::Stage::instance().getRunningScene()) {
+            gatherTapTargets(scene);
+        }
+    }
+    // The last drawn of the matches: the one on top.
+    for (std::size_t i = tapTargetCount_; i-- > 0;) {
+        const TapTarget& target = tapTargets_[i];
+        if (target.node->getName() == key ||
+            (!target.picture.empty() && endsWith(target.picture, key))) {
+            return target.node;
+        }
+    }
+    return nullptr;
+}
+
 bool Bot::tapNode(Session& session, engine::Node* node) {
     if (node == nullptr || tapUpId_ >= 0) {
         return false;
@@ -296,6 +307,8 @@ void Bot::releaseAll(Session& session) {
 }
 
 void Bot::act(Session& session) {
+    // Every look sees the screen afresh: the last frame may have changed it.
+    tapTargetsGathered_ = false;
     if (tapUpId_ >= 0) {
         release(session, tapUpId_);
         tapUpId_ = -1;
@@ -322,12 +335,11 @@ void Bot::act(Session& session) {
 
 // Dialogs over any screen: the ones that only need closing or confirming.
 bool Bot::tapDialogs(Session& session) {
-    engine::Scene* scene = engine::Stage::instance().getRunningScene();
     // The tutorial's copies of the taught buttons close its tips (the guide then acts itself).
     for (const char* key :
          {"btn_close", "share_button/btn_ok.png", "count/count_an.png", "game/game_ty.png",
           "game/game_hx.png", "new/new_tools_1.png", "new/new_tools_2.png"}) {
-        if (tapNode(session, findTappable(scene, key))) {
+        if (tapNode(session, findTappable(key))) {
             return true;
         }
     }
@@ -343,22 +355,22 @@ void Bot::useMenus(Session& session) {
         return;
     }
     // A claimable daily reward is taken before the sign-in dialog is closed.
-    if (tapNode(session, findTappable(scene, "btn_buy"))) {
+    if (tapNode(session, findTappable("btn_buy"))) {
         return;
     }
     if (tapDialogs(session)) {
         return;
     }
     // Loading scene: its start button.
-    if (tapNode(session, findTappable(scene, "brevola/btn_home_start.png"))) {
+    if (tapNode(session, findTappable("brevola/btn_home_start.png"))) {
         return;
     }
     const int gold = VXGameSave::getDataById(StoreId::kGold);
     // Pre-run scene: start when a heart is there to spend (otherwise wait for one); a bounty
     // run it cannot pay for goes back to choose another mode.
-    if (engine::Node* start = findTappable(scene, "btn_start")) {
+    if (engine::Node* start = findTappable("btn_start")) {
         if (g_nCurMode == 2 && gold < kBountyEntryFee) {
-            tapNode(session, findTappable(scene, "btn_back"));
+            tapNode(session, findTappable("btn_back"));
         } else if (LIFE > 0) {
             tapNode(session, start);
         }
@@ -374,13 +386,12 @@ void Bot::useMenus(Session& session) {
             mode = 0;
         }
     }
-    tapNode(session, findTappable(scene, "btn_mode_" + std::to_string(mode + 1)));
+    tapNode(session, findTappable("btn_mode_" + std::to_string(mode + 1)));
 }
 
 void Bot::playRun(Session& session, VXControlLayer* control) {
     VXActor* actor = control->getActor();
     VXMapLayer* map = control->getMapLayer();
-    engine::Scene* scene = engine::Stage::instance().getRunningScene();
     const uint64_t frame = session.frame();
 
     // Revival offer, results panel and bounty dialogs: they pause the run.
@@ -394,8 +405,8 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         }
         const bool revive = revivalsThisRun_ < config_.revivalsPerRun &&
                             VXGameSave::getDataById(StoreId::kGold) >= 2000;
-        engine::Node* ok = findTappable(scene, "share_button/btn_ok.png");
-        engine::Node* cancel = findTappable(scene, "share_button/btn_cancel.png");
+        engine::Node* ok = findTappable("share_button/btn_ok.png");
+        engine::Node* cancel = findTappable("share_button/btn_cancel.png");
         if (ok != nullptr && cancel != nullptr) {
             if (revive) {
                 ++revivalsThisRun_;
@@ -404,7 +415,7 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
             deadSince_ = 0;
             return;
         }
-        tapNode(session, findTappable(scene, "count/count_an.png"));
+        tapNode(session, findTappable("count/count_an.png"));
         return;
     }
     deadSince_ = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -46,6 +47,10 @@ class Bot {
     void playRun(Session& session, VXControlLayer* control);
     void useMenus(Session& session);
     bool tapDialogs(Session& session);
+    // The last drawn shown, tappable node named `key` or showing a picture ending in `key`.
+    // The screen's tappable nodes are gathered once a look, not once a search.
+    engine::Node* findTappable(std::string_view key);
+    void gatherTapTargets(engine::Node* node);
     // Taps (down now, up in the next frame) the first visible, enabled node that `match`es.
     bool tapNode(Session& session, engine::Node* node);
     void press(Session& session, int id, float x, float y);
@@ -67,6 +72,15 @@ class Bot {
     int revivalsThisRun_ = 0;
     const void* currentRun_ = nullptr;
     std::vector<BotSolid> solids_;  // the boxes ahead, refilled every frame of a run
+    struct TapTarget {
+        engine::Node* node = nullptr;
+        std::string picture;
+    };
+    // The first `tapTargetCount_` are this look's, in drawing order; the rest keep their strings
+    // for the next look.
+    std::vector<TapTarget> tapTargets_;
+    std::size_t tapTargetCount_ = 0;
+    bool tapTargetsGathered_ = false;
 };
 
 }  // namespace desktop
