@@ -204,8 +204,8 @@ bool EventDispatcher::askable(const Bound& b) {
 
 // ---- touches ---------------------------------------------------------------------------------
 
-std::vector<EventDispatcher::BoundPtr> EventDispatcher::touchCandidates() const {
-    std::vector<BoundPtr> out;
+void EventDispatcher::touchCandidates(std::vector<BoundPtr>& out) const {
+    out.clear();
     for (const BoundPtr& b : listeners_) {
         if (b->touch && askable(*b) && shownAllTheWayUp(b->node)) {
             out.push_back(b);
@@ -219,7 +219,6 @@ std::vector<EventDispatcher::BoundPtr> EventDispatcher::touchCandidates() const 
         }
         return a->added > b->added;
     });
-    return out;
 }
 
 void EventDispatcher::deliver(TouchPhase phase, const Claim& claim) {
@@ -266,7 +265,9 @@ void EventDispatcher::beginTouch(int id, const Vec2& location) {
     claim.touch->startLocation = location;
     claim.touch->previousLocation = location;
 
-    for (const BoundPtr& b : touchCandidates()) {
+    std::vector<BoundPtr> candidates = std::move(candidateStorage_);
+    touchCandidates(candidates);
+    for (const BoundPtr& b : candidates) {
         if (!askable(*b) || !shownAllTheWayUp(b->node)) {
             continue;
         }
@@ -291,6 +292,8 @@ void EventDispatcher::beginTouch(int id, const Vec2& location) {
             break;
         }
     }
+    candidates.clear();
+    candidateStorage_ = std::move(candidates);
     if (!claim.claimedBy.empty()) {
         claims_.push_back(std::move(claim));
     }
@@ -306,8 +309,15 @@ void EventDispatcher::continueTouch(TouchPhase phase, int id, const Vec2& locati
     t.previousLocation = t.location;
     t.location = location;
     if (phase == TouchPhase::Moved) {
-        const Claim copy = *it;  // handlers may change claims_ under us
+        // Handlers may change claims_ under us: they are told from a copy.
+        Claim copy = std::move(moveStorage_);
+        copy.touchId = it->touchId;
+        copy.claimedBy.assign(it->claimedBy.begin(), it->claimedBy.end());
+        copy.touch = it->touch;
         deliver(phase, copy);
+        copy.claimedBy.clear();
+        copy.touch.reset();
+        moveStorage_ = std::move(copy);
         return;
     }
     const Claim finished = std::move(*it);

@@ -159,11 +159,16 @@ class EventDispatcher {
     // Moved, ended and cancelled: only the listeners that claimed the touch hear of it.
     void continueTouch(TouchPhase phase, int id, const Vec2& location);
     static void deliver(TouchPhase phase, const Claim& claim);
-    // Touch listeners that may be offered a new touch, topmost first.
-    std::vector<BoundPtr> touchCandidates() const;
+    // Touch listeners that may be offered a new touch, topmost first, into `out`.
+    void touchCandidates(std::vector<BoundPtr>& out) const;
 
     std::vector<BoundPtr> listeners_;  // in arrival order
     std::vector<Claim> claims_;
+    // Storage lent to each touch's delivery and given back after it, so touches and drags do
+    // not allocate in steady play. A delivery that starts inside another finds it lent out and
+    // uses storage of its own.
+    std::vector<BoundPtr> candidateStorage_;
+    Claim moveStorage_;
     uint64_t counter_ = 0;
 };
 
