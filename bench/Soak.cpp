@@ -11,6 +11,7 @@
 #include "GameBench.h"
 #include "RunWatch.h"
 #include "VXGameSave.h"
+#include "engine/Stage.h"
 #include "world/VXMapLayer.h"
 
 namespace bench {
@@ -81,6 +82,8 @@ SoakResult runSoak(const SoakOptions& options) {
             raise(peaks, map->getBoxArray()->size(), map->getBoxFreeArray()->size());
             if (frame % kNodeSampleEvery == 0) {
                 peaks.nodes = std::max(peaks.nodes, Game::nodeCount());
+                peaks.timers =
+                    std::max(peaks.timers, engine::Stage::instance().scheduler().entryCount());
                 peaks.liveBlocks = std::max(peaks.liveBlocks, allocCounts().live());
             }
         }
@@ -132,6 +135,8 @@ SoakResult runSoak(const SoakOptions& options) {
           static_cast<double>(result.late.boxes));
     check("the nodes under the running scene", static_cast<double>(result.early.nodes),
           static_cast<double>(result.late.nodes));
+    check("the scheduler's steps and timers", static_cast<double>(result.early.timers),
+          static_cast<double>(result.late.timers));
     check("the live heap blocks", static_cast<double>(result.early.liveBlocks),
           static_cast<double>(result.late.liveBlocks));
     // Coins come back to the free array; it may be empty early, so it gets an absolute bound
@@ -150,6 +155,7 @@ std::string soakReport(const SoakOptions& options, const SoakResult& result) {
         return nlohmann::json{{"boxes", p.boxes},
                               {"freeBoxes", p.freeBoxes},
                               {"nodes", p.nodes},
+                              {"timers", p.timers},
                               {"liveBlocks", p.liveBlocks}};
     };
     nlohmann::json report;

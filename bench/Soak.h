@@ -36,6 +36,7 @@ struct SoakPeaks {
     std::size_t boxes = 0;
     std::size_t freeBoxes = 0;
     std::size_t nodes = 0;
+    std::size_t timers = 0;  // the scheduler's steps and timers
     uint64_t liveBlocks = 0;
 };
 

@@ -40,6 +40,9 @@ class Scheduler {
     void unschedule(Ref* target, std::string_view key);
     bool isScheduled(const Ref* target, std::string_view key) const;
 
+    // Per-frame steps and timers registered now, removed ones not yet swept included.
+    std::size_t entryCount() const { return updates_.size() + timers_.size(); }
+
     void unscheduleAllForTarget(Ref* target);
     void pauseTarget(Ref* target);
     void resumeTarget(Ref* target);
