@@ -1,11 +1,10 @@
 #include "Options.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include "TextNumbers.h"
 
 namespace desktop {
 
@@ -13,32 +12,8 @@ namespace {
 
 constexpr uint64_t kMaxFrames = 100000000ull;
 
-bool wholeNumber(const std::string& s, uint64_t max, uint64_t& out) {
-    if (s.empty() || s[0] < '0' || s[0] > '9') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v > max) {
-        return false;
-    }
-    out = v;
-    return true;
-}
-
-bool number(const std::string& s, float& out) {
-    if (s.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 100000.0f) {
-        return false;
-    }
-    out = v;
-    return true;
-}
+// Touch positions beyond this are no real input (the design area is 800 x 480).
+constexpr float kMaxCoordinate = 100000.0f;
 
 // "FRAME:REST" -> frame and rest.
 bool frameAndRest(const std::string& s, uint64_t& frame, std::string& rest) {
@@ -47,14 +22,14 @@ bool frameAndRest(const std::string& s, uint64_t& frame, std::string& rest) {
         return false;
     }
     rest = s.substr(colon + 1);
-    return wholeNumber(s.substr(0, colon), kMaxFrames, frame) && frame > 0;
+    return parseUnsigned(s.substr(0, colon), kMaxFrames, frame) && frame > 0;
 }
 
 }  // namespace
 
 std::optional<int64_t> parseClockStart(const std::string& text) {
     uint64_t seconds = 0;
-    if (wholeNumber(text, 1ull << 40, seconds)) {
+    if (parseUnsigned(text, 1ull << 40, seconds)) {
         return static_cast<int64_t>(seconds) * 1000000LL;
     }
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
@@ -135,7 +110,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             if (!value(v)) {
                 return false;
             }
-            if (!wholeNumber(v, max, out)) {
+            if (!parseUnsigned(v, max, out)) {
                 error = arg + " takes a whole number up to " + std::to_string(max) + ", not \"" +
                         v + "\"";
                 return false;
@@ -218,8 +193,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             std::string rest;
             const std::size_t comma = v.find(',');
             if (!frameAndRest(v, in.frame, rest) || comma == std::string::npos ||
-                !number(rest.substr(0, rest.find(',')), in.x) ||
-                !number(rest.substr(rest.find(',') + 1), in.y)) {
+                !parseFinite(rest.substr(0, rest.find(',')), kMaxCoordinate, in.x) ||
+                !parseFinite(rest.substr(rest.find(',') + 1), kMaxCoordinate, in.y)) {
                 error = "--tap takes FRAME:X,Y (touch space), not \"" + v + "\"";
                 return std::nullopt;
             }
@@ -232,7 +207,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             in.kind = ScriptedInput::Kind::Key;
             std::string rest;
             uint64_t code = 0;
-            if (!frameAndRest(v, in.frame, rest) || !wholeNumber(rest, 1000000, code)) {
+            if (!frameAndRest(v, in.frame, rest) || !parseUnsigned(rest, 1000000, code)) {
                 error = "--key takes FRAME:CODE, not \"" + v + "\"";
                 return std::nullopt;
             }

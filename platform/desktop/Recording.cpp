@@ -1,10 +1,9 @@
 #include "Recording.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
+
+#include "TextNumbers.h"
 
 namespace desktop {
 
@@ -54,47 +53,6 @@ std::vector<std::string> words(const std::string& line) {
         out.push_back(w);
     }
     return out;
-}
-
-bool toUnsigned(const std::string& s, uint64_t max, uint64_t& out) {
-    if (s.empty() || s[0] == '-' || s[0] == '+') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v > max) {
-        return false;
-    }
-    out = v;
-    return true;
-}
-
-bool toSigned(const std::string& s, long long min, long long max, long long& out) {
-    if (s.empty()) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < min || v > max) {
-        return false;
-    }
-    out = v;
-    return true;
-}
-
-bool toCoordinate(const std::string& s, float& out) {
-    if (s.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > kMaxCoordinate) {
-        return false;
-    }
-    out = v;
-    return true;
 }
 
 }  // namespace
@@ -170,24 +128,24 @@ std::optional<Recording> parseRecording(const std::string& text, std::string& er
         }
         uint64_t u = 0;
         long long s = 0;
-        if (w[0] == "seed" && w.size() == 2 && toUnsigned(w[1], UINT64_MAX, u)) {
+        if (w[0] == "seed" && w.size() == 2 && parseUnsigned(w[1], UINT64_MAX, u)) {
             r.seed = u;
             seenSeed = true;
         } else if (w[0] == "clock-start" && w.size() == 2 &&
-                   toSigned(w[1], -(1LL << 60), 1LL << 60, s)) {
+                   parseSigned(w[1], -(1LL << 60), 1LL << 60, s)) {
             r.clockStartMicros = s;
             seenClock = true;
-        } else if (w[0] == "fps" && w.size() == 2 && toSigned(w[1], 1, 1000, s)) {
+        } else if (w[0] == "fps" && w.size() == 2 && parseSigned(w[1], 1, 1000, s)) {
             r.fps = static_cast<int>(s);
             seenFps = true;
-        } else if (w[0] == "frames" && w.size() == 2 && toUnsigned(w[1], kMaxFrames, u)) {
+        } else if (w[0] == "frames" && w.size() == 2 && parseUnsigned(w[1], kMaxFrames, u)) {
             r.frames = u;
             seenFrames = true;
         } else if (w[0] == "end" && w.size() == 1) {
             ended = true;
         } else if (w[0] == "event" && w.size() >= 3) {
             InputEvent e;
-            if (!toUnsigned(w[1], kMaxFrames, e.frame)) {
+            if (!parseUnsigned(w[1], kMaxFrames, e.frame)) {
                 return fail("bad frame number \"" + w[1] + "\"");
             }
             if (!r.events.empty() && e.frame < r.events.back().frame) {
@@ -199,15 +157,16 @@ std::optional<Recording> parseRecording(const std::string& text, std::string& er
             if (w[2] == "touch" && w.size() == 7) {
                 e.kind = InputEvent::Kind::Touch;
                 const std::optional<engine::TouchPhase> phase = phaseFrom(w[3]);
-                if (!phase || !toSigned(w[4], 0, kMaxId, s) || !toCoordinate(w[5], e.x) ||
-                    !toCoordinate(w[6], e.y)) {
+                if (!phase || !parseSigned(w[4], 0, kMaxId, s) ||
+                    !parseFinite(w[5], kMaxCoordinate, e.x) ||
+                    !parseFinite(w[6], kMaxCoordinate, e.y)) {
                     return fail("bad touch event");
                 }
                 e.phase = *phase;
                 e.id = static_cast<int>(s);
             } else if (w[2] == "key" && w.size() == 5) {
                 e.kind = InputEvent::Kind::Key;
-                if (!toSigned(w[3], 0, kMaxId, s) || (w[4] != "down" && w[4] != "up")) {
+                if (!parseSigned(w[3], 0, kMaxId, s) || (w[4] != "down" && w[4] != "up")) {
                     return fail("bad key event");
                 }
                 e.code = static_cast<int>(s);
