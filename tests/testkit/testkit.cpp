@@ -13,6 +13,9 @@
 #include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"
+#include "menus/PropScene.h"
+#include "world/VXMapLayer.h"
+#include "world/VXRoad.h"
 
 namespace testkit {
 
@@ -88,6 +91,14 @@ std::vector<std::string> RecordingAudio::effectsPlayed() const {
         }
     }
     return out;
+}
+
+int RecordingAudio::timesPlayed(const char* file) const {
+    int n = 0;
+    for (const auto& e : events) {
+        n += file != nullptr && e.kind == AudioEvent::Kind::PlayEffect && e.file == file ? 1 : 0;
+    }
+    return n;
 }
 
 std::vector<std::string> RecordingAudio::preloaded() const {
@@ -296,6 +307,34 @@ void EngineTest::reopenStore() {
     BASE_SPEED = 450;
     SUPER_SPEED = 10000;
     return ::testing::AssertionSuccess();
+}
+
+VXRoad* placeRoad(VXMapLayer* map, float left, int tiles, int hight) {
+    VXRoad* road = VXRoad::createRoad(1);
+    EXPECT_NE(road, nullptr);
+    if (road == nullptr) {
+        return nullptr;
+    }
+    road->initRoad(1, tiles, hight);
+    const engine::Size size = road->getContentSize();
+    road->setPosition(left + size.width / 2.0f,
+                      static_cast<float>(road->getHightLine()) - size.height / 2.0f);
+    map->getBoxArray()->pushBack(road);
+    map->getBoxBatchNode()->addChild(road, 10);
+    return road;
+}
+
+bool preRunSceneRunning() {
+    engine::Scene* running = engine::Stage::instance().getRunningScene();
+    if (running == nullptr) {
+        return false;
+    }
+    for (engine::Node* child : running->getChildren()) {
+        if (dynamic_cast<PropScene*>(child) != nullptr) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace testkit

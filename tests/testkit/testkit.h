@@ -16,6 +16,9 @@
 #include "engine/Services.h"
 #include "engine/Types.h"
 
+class VXMapLayer;
+class VXRoad;
+
 namespace testkit {
 
 // Wall time that only moves when a test moves it. Starts at 2026-03-10 12:00:00 UTC.
@@ -86,6 +89,8 @@ class RecordingAudio : public engine::NullAudioBackend {
     std::vector<AudioEvent> events;
     // Files of every effect played, in order.
     std::vector<std::string> effectsPlayed() const;
+    // How many times the effect `file` was played; 0 for a null file.
+    int timesPlayed(const char* file) const;
     std::vector<std::string> preloaded() const;
 };
 
@@ -161,5 +166,12 @@ class EngineTest : public ::testing::Test {
 // What the loading scene leaves loaded for a run: the "res" search path, both sprite sheets and
 // the six armatures; the run settings of normal mode. Fails on the first asset that does not load.
 ::testing::AssertionResult loadRunAssets();
+
+// A road of `tiles` tiles at height `hight` whose left edge is at `left`, put on the map's track
+// as the generator would.
+VXRoad* placeRoad(VXMapLayer* map, float left, int tiles, int hight);
+
+// Whether the running scene is the pre-run scene.
+bool preRunSceneRunning();
 
 }  // namespace testkit

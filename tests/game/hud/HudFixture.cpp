@@ -13,7 +13,6 @@
 #include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
 #include "engine/Widgets.h"
-#include "menus/PropScene.h"
 #include "run/VXGameScene.h"
 
 namespace hudtest {
@@ -181,27 +180,11 @@ int HudTest::stored(int id) const {
 }
 
 int HudTest::soundCount(int id) const {
-    const char* file = VXGameSound::effectFile(id);
-    int n = 0;
-    for (const std::string& played : audio->effectsPlayed()) {
-        if (file != nullptr && played == file) {
-            ++n;
-        }
-    }
-    return n;
+    return audio->timesPlayed(VXGameSound::effectFile(id));
 }
 
 bool HudTest::inPropScene() const {
-    engine::Scene* running = engine::Stage::instance().getRunningScene();
-    if (running == nullptr) {
-        return false;
-    }
-    for (engine::Node* child : running->getChildren()) {
-        if (dynamic_cast<PropScene*>(child) != nullptr) {
-            return true;
-        }
-    }
-    return false;
+    return testkit::preRunSceneRunning();
 }
 
 }  // namespace hudtest

@@ -87,12 +87,7 @@ int MenusTest::stored(int id) {
 }
 
 int MenusTest::effectCount(int id) const {
-    const char* file = VXGameSound::effectFile(id);
-    int n = 0;
-    for (const std::string& played : audio->effectsPlayed()) {
-        n += file != nullptr && played == file ? 1 : 0;
-    }
-    return n;
+    return audio->timesPlayed(VXGameSound::effectFile(id));
 }
 
 }  // namespace menustest

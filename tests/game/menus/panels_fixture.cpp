@@ -59,12 +59,7 @@ std::string PanelsTest::textOf(engine::Widget* widget) {
 }
 
 int PanelsTest::soundCount(int id) const {
-    const char* file = VXGameSound::effectFile(id);
-    int n = 0;
-    for (const std::string& played : audio->effectsPlayed()) {
-        n += file != nullptr && played == file ? 1 : 0;
-    }
-    return n;
+    return audio->timesPlayed(VXGameSound::effectFile(id));
 }
 
 int PanelsTest::stored(int id) {

@@ -58,18 +58,7 @@ VXActor* HeroTrack::makeHero(int type, engine::Vec2 at) {
 }
 
 VXRoad* HeroTrack::addRoad(float left, int tiles, int hight) {
-    VXRoad* road = VXRoad::createRoad(1);
-    EXPECT_NE(road, nullptr);
-    if (road == nullptr) {
-        return nullptr;
-    }
-    road->initRoad(1, tiles, hight);
-    const engine::Size size = road->getContentSize();
-    road->setPosition(left + size.width / 2.0f,
-                      static_cast<float>(road->getHightLine()) - size.height / 2.0f);
-    map->getBoxArray()->pushBack(road);
-    map->getBoxBatchNode()->addChild(road, 10);
-    return road;
+    return testkit::placeRoad(map, left, tiles, hight);
 }
 
 VXBox* HeroTrack::addBox(int type, engine::Vec2 at) {
@@ -105,14 +94,7 @@ void HeroTrack::scroll(float speed) {
 }
 
 int HeroTrack::soundCount(int id) const {
-    const char* file = VXGameSound::effectFile(id);
-    int n = 0;
-    for (const std::string& played : audio->effectsPlayed()) {
-        if (file != nullptr && played == file) {
-            ++n;
-        }
-    }
-    return n;
+    return audio->timesPlayed(VXGameSound::effectFile(id));
 }
 
 std::string currentAnimation(VXActor* hero) {

@@ -80,14 +80,7 @@ std::size_t RunTest::claimedTouches() const {
 }
 
 int RunTest::soundCount(int id) const {
-    const char* file = VXGameSound::effectFile(id);
-    int n = 0;
-    for (const std::string& played : audio->effectsPlayed()) {
-        if (file != nullptr && played == file) {
-            ++n;
-        }
-    }
-    return n;
+    return audio->timesPlayed(VXGameSound::effectFile(id));
 }
 
 std::string RunTest::pictureOf(const engine::Node* node) {

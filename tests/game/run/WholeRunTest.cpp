@@ -6,7 +6,6 @@
 #include "VXGameSave.h"
 #include "engine/Stage.h"
 #include "hud/VXGameHud.h"
-#include "menus/PropScene.h"
 
 namespace runtest {
 namespace {
@@ -16,19 +15,6 @@ using WholeRunTest = RunTest;
 // Touch space (y down) of a design point (y up).
 engine::Vec2 atScreen(float x, float y) {
     return {x, 480.0f - y};
-}
-
-bool showsPreRunScene() {
-    engine::Scene* running = engine::Stage::instance().getRunningScene();
-    if (running == nullptr) {
-        return false;
-    }
-    for (engine::Node* child : running->getChildren()) {
-        if (dynamic_cast<PropScene*>(child) != nullptr) {
-            return true;
-        }
-    }
-    return false;
 }
 
 TEST_F(WholeRunTest, FromEntryThroughARefusedRevivalToThePreRunScene) {
@@ -81,11 +67,11 @@ TEST_F(WholeRunTest, FromEntryThroughARefusedRevivalToThePreRunScene) {
     // A first best distance: OK plays the rank-up, and 2.3 s later the pre-run scene.
     tap(atScreen(400.0f, 60.0f));
     EXPECT_NE(hud->getChildByTag(kHudRankOverlayTag), nullptr);
-    EXPECT_FALSE(showsPreRunScene());
+    EXPECT_FALSE(testkit::preRunSceneRunning());
     stepSeconds(2.0);
-    EXPECT_FALSE(showsPreRunScene());
+    EXPECT_FALSE(testkit::preRunSceneRunning());
     stepSeconds(0.5);
-    EXPECT_TRUE(showsPreRunScene());
+    EXPECT_TRUE(testkit::preRunSceneRunning());
 
     // What the run left behind, as a new process reads it.
     reopenStore();

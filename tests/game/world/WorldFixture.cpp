@@ -50,18 +50,7 @@ void WorldTest::clearTrack() {
 }
 
 VXRoad* WorldTest::addRoad(int tiles, int hight, float left) {
-    VXRoad* road = VXRoad::createRoad(1);
-    EXPECT_NE(road, nullptr);
-    if (road == nullptr) {
-        return nullptr;
-    }
-    road->initRoad(1, tiles, hight);
-    const engine::Size size = road->getContentSize();
-    road->setPosition(left + size.width / 2.0f,
-                      static_cast<float>(road->getHightLine()) - size.height / 2.0f);
-    map->getBoxArray()->pushBack(road);
-    map->getBoxBatchNode()->addChild(road, 10);
-    return road;
+    return testkit::placeRoad(map, left, tiles, hight);
 }
 
 VXBox* WorldTest::addBox(int type, engine::Vec2 at, int z) {
@@ -101,11 +90,7 @@ std::vector<engine::ParticleSystem*> WorldTest::activeSystems(int batch) const {
 }
 
 int WorldTest::soundCount(const std::string& file) const {
-    int n = 0;
-    for (const std::string& played : audio->effectsPlayed()) {
-        n += played == file ? 1 : 0;
-    }
-    return n;
+    return audio->timesPlayed(file.c_str());
 }
 
 }  // namespace worldtest
