@@ -26,16 +26,6 @@ bool isFinite(const Vec2& p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-// A hidden button must not take touches, however deep the hidden ancestor is.
-bool shownAllTheWayUp(const Node* node) {
-    for (const Node* n = node; n != nullptr; n = n->getParent()) {
-        if (!n->isVisible()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---- Touch -----------------------------------------------------------------------------------
@@ -206,8 +196,9 @@ bool EventDispatcher::askable(const Bound& b) {
 
 void EventDispatcher::touchCandidates(std::vector<BoundPtr>& out) const {
     out.clear();
+    // A hidden button must not take touches, however deep the hidden ancestor is.
     for (const BoundPtr& b : listeners_) {
-        if (b->touch && askable(*b) && shownAllTheWayUp(b->node)) {
+        if (b->touch && askable(*b) && b->node->isShownAllTheWayUp()) {
             out.push_back(b);
         }
     }
@@ -268,7 +259,7 @@ void EventDispatcher::beginTouch(int id, const Vec2& location) {
     std::vector<BoundPtr> candidates = std::move(candidateStorage_);
     touchCandidates(candidates);
     for (const BoundPtr& b : candidates) {
-        if (!askable(*b) || !shownAllTheWayUp(b->node)) {
+        if (!askable(*b) || !b->node->isShownAllTheWayUp()) {
             continue;
         }
         TouchListener& l = *b->touch;

@@ -225,6 +225,15 @@ void Node::setRotation(float degrees) {
     rotation_ = degrees;
     localTransformDirty_ = true;
 }
+bool Node::isShownAllTheWayUp() const {
+    for (const Node* n = this; n != nullptr; n = n->parent_) {
+        if (!n->visible_) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Node::setVisible(bool visible) {
     visible_ = visible;
 }

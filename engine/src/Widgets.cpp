@@ -24,15 +24,6 @@ uint8_t alphaOf(float opacity) {
     return static_cast<uint8_t>(a * 255.0f + 0.5f);
 }
 
-bool shownAllTheWayUp(const Node* node) {
-    for (const Node* n = node; n != nullptr; n = n->getParent()) {
-        if (!n->isVisible()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---- WidgetPicture ----------------------------------------------------------------------------
@@ -217,7 +208,7 @@ void Widget::bindListener() {
 }
 
 bool Widget::touchBegan(const Vec2& world) {
-    if (!touchEnabled_ || !enabled_ || tracking_ || !shownAllTheWayUp(this) || !hitTest(world)) {
+    if (!touchEnabled_ || !enabled_ || tracking_ || !isShownAllTheWayUp() || !hitTest(world)) {
         return false;
     }
     RefPtr<Widget> keep(this);
@@ -233,7 +224,7 @@ void Widget::touchMoved(const Vec2& world) {
         return;
     }
     RefPtr<Widget> keep(this);
-    setHighlighted(shownAllTheWayUp(this) && hitTest(world));
+    setHighlighted(isShownAllTheWayUp() && hitTest(world));
     reportTouch(TouchEventType::Moved);
 }
 
@@ -243,7 +234,7 @@ void Widget::touchEnded(const Vec2& world) {
     }
     RefPtr<Widget> keep(this);
     tracking_ = false;
-    const bool on = enabled_ && touchEnabled_ && shownAllTheWayUp(this) && hitTest(world);
+    const bool on = enabled_ && touchEnabled_ && isShownAllTheWayUp() && hitTest(world);
     setHighlighted(false);
     if (on) {
         onReleasedOn();

@@ -34,15 +34,6 @@ constexpr uint64_t kSettleFrames = 45;
 
 constexpr float kScreenHeight = 480.0f;
 
-bool shownOnScreen(engine::Node* node) {
-    for (; node != nullptr; node = node->getParent()) {
-        if (!node->isVisible()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string spritePicture(engine::Node* node) {
     auto* sprite = dynamic_cast<engine::Sprite*>(node);
     if (sprite == nullptr) {
@@ -555,7 +546,7 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         const int owned =
             VXGameSave::getDataById(magnet ? StoreId::kMagnetProps : StoreId::kGiantProps);
         const bool free = magnet ? control->freeProp1 : control->freeProp2;
-        if (prop != nullptr && shownOnScreen(prop) && (owned > 0 || free)) {
+        if (prop != nullptr && prop->isShownAllTheWayUp() && (owned > 0 || free)) {
             lastPropFrame_ = frame;
             const engine::Vec2 at = touchPointOf(prop);
             tapX_ = at.x;

@@ -84,6 +84,8 @@ class Node : public Ref {
 
     virtual void setVisible(bool visible);
     bool isVisible() const { return visible_; }
+    // Visible, and so is every ancestor: a hidden parent hides the whole subtree.
+    bool isShownAllTheWayUp() const;
     virtual void setOpacity(uint8_t opacity);
     uint8_t getOpacity() const { return opacity_; }
     virtual void setColor(const Color3& color);
