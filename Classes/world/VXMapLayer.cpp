@@ -194,15 +194,7 @@ void VXMapLayer::update(float dt) {
         }
     }
     for (VXBox* box : recycled) {
-        box->removeFromParentAndCleanup(false);
-        if (box->isShouldInFreeArray()) {
-            boxFreeArray_.pushBack(box);
-        } else {
-            // A box that is not kept must not stay in the action manager, which would hold it
-            // (a plane's jet flame pulses forever) after the track lets it go.
-            box->cleanup();
-        }
-        box->reset();
+        letGoOfBox(box);
     }
     for (VXBox* box : recycled) {
         boxArray_.eraseObject(box);
@@ -850,15 +842,21 @@ void VXMapLayer::showEffect(const Vec2& pos, int number) {
     }
 }
 
+void VXMapLayer::letGoOfBox(VXBox* box) {
+    box->removeFromParentAndCleanup(false);
+    if (box->isShouldInFreeArray()) {
+        boxFreeArray_.pushBack(box);
+    } else {
+        // A box that is not kept must not stay in the action manager, which would hold it (a
+        // plane's jet flame pulses forever) after the track lets it go.
+        box->cleanup();
+    }
+    box->reset();
+}
+
 void VXMapLayer::resetLeftLine() {
     for (VXBox* box : boxArray_) {
-        box->removeFromParentAndCleanup(false);
-        if (box->isShouldInFreeArray()) {
-            boxFreeArray_.pushBack(box);
-        } else {
-            box->cleanup();
-        }
-        box->reset();
+        letGoOfBox(box);
     }
     boxArray_.clear();
     roadEndX = 0.0f;

@@ -134,6 +134,9 @@ class VXMapLayer : public engine::Layer {
     ~VXMapLayer() override;
 
   private:
+    // Takes a box off the track: coins and props wait in the free array for reuse, the rest are
+    // cleaned up. The caller takes it out of the box array.
+    void letGoOfBox(VXBox* box);
     // A built road of `roadLength` tiles at height index `hight`, left end at roadEndX, top on
     // its top line, on the track; nullptr (logged) when the art is missing.
     VXRoad* placeRoad(int type, int roadLength, int hight);
