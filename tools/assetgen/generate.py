@@ -21,6 +21,7 @@ from assetgen import pictures  # noqa: E402
 from assetgen import sound  # noqa: E402
 from assetgen.contact import contact_sheet  # noqa: E402
 from assetgen.docs import assets_md  # noqa: E402
+from assetgen.marks import marks_json  # noqa: E402
 from assetgen.pack import Pack, png_bytes  # noqa: E402
 from assetgen.sheet import add_sheet  # noqa: E402
 
@@ -54,6 +55,7 @@ def build(lame):
     manifest.check_pack(pack, layout_names)
     geometry.check_rules(pack)
     pack.add_text("tools/assetgen/manifest.json", manifest.manifest_json(pack, chars, texts))
+    pack.add_text("res/marks.json", marks_json(pack), "where the pictures carry words and icons")
     pack.add("docs/assets-contact-sheet.png", png_bytes(contact_sheet(pack)))
     pack.add_text("docs/assets.md", assets_md(pack))
     return pack

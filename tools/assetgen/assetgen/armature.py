@@ -31,7 +31,7 @@ def _torso(p):
         draw_heart(c, 28, 30, 9, fill=p["accent"], outline=p["line"])
     else:
         c.circle(28, 30, 8, fill=p["accent"], outline=p["line"], width=2)
-        c.text((28, 30), "3", 10, p["line"])
+        c.text((28, 30), "3", 10, p["line"], word=False)
     return c.finish()
 
 

@@ -187,7 +187,7 @@ def plane():
     for k in range(3):
         c.circle(30 + k * 12, h * 0.45, 3.2, fill="#4aa8ff", outline="#1d4f80", width=1)
     c.line([(24, h * 0.62), (w - 14, h * 0.62)], "#e8332e", 3)
-    c.text((w * 0.62, h * 0.45), "!", 12, "#e8332e", anchor="mm", bold=True)
+    c.text((w * 0.62, h * 0.45), "!", 12, "#e8332e", anchor="mm", bold=True, word=False)
     return c.finish()
 
 
@@ -207,7 +207,7 @@ def spring(frame):
     c.line([(w - 16, y0), (w - 16, y1)], "#8a909a", 2)
     c.rect((2, top, w - 2, top + 9), fill="#ff7a1a", outline="#7a3300", width=2, radius=4)
     c.rect((8, top + 1.5, w - 8, top + 4), fill=(255, 255, 255, 120), radius=2)
-    c.text((w / 2, top + 5), str(frame), 7, "#7a3300")
+    c.text((w / 2, top + 5), str(frame), 7, "#7a3300", word=False)
     return c.finish()
 
 
@@ -314,7 +314,7 @@ def gold_deco(kind):
         for cx, cy, r in ((30, 34, 20), (55, 24, 24), (82, 34, 19), (50, 40, 18)):
             c.circle(cx, cy, r, fill=(255, 236, 150, 220))
         c.rect((14, 38, w - 12, h - 4), fill=(255, 236, 150, 220), radius=10)
-        c.text((w / 2, 34), "$", 18, (214, 150, 0, 220), bold=True)
+        c.text((w / 2, 34), "$", 18, (214, 150, 0, 220), bold=True, word=False)
         return c.finish()
     if kind == "middle":
         w, h = G.GOLD_DECO_MIDDLE
@@ -347,7 +347,7 @@ def warning():
     w, h = G.WARNING
     c = Canvas(w, h)
     c.polygon([(w / 2, 3), (w - 3, h - 5), (3, h - 5)], fill="#ffd21a", outline="#b30000", width=5)
-    c.text((w / 2, h * 0.62), "!", 34, "#b30000", bold=True)
+    c.text((w / 2, h * 0.62), "!", 34, "#b30000", bold=True, word=False)
     return c.finish()
 
 

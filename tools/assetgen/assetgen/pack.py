@@ -18,6 +18,8 @@ class Pack:
         self.pictures = {}
         # Sheet plist path under res/ -> {frame name: PIL image}.
         self.sheets = {}
+        # Sheet texture path under res/ -> {frame name: (x, y, w, h) in the texture}.
+        self.sheet_rects = {}
         # Per-file notes for the asset list (pixel size, duration, purpose).
         self.notes = {}
         # Armature name -> the definition (for the contact sheet's poses).

@@ -58,6 +58,14 @@ class Canvas:
     def __init__(self, w, h, ss=4, background=(0, 0, 0, 0)):
         self.w, self.h, self.ss = w, h, ss
         self.img = Image.new("RGBA", (w * ss, h * ss), rgba(background))
+        # Where the picture carries words and icons, (x0, y0, x1, y1) in final pixels: a label
+        # the game puts over the picture must keep clear of both (see marks.py).
+        self.words = []
+        self.marks = []
+
+    def mark(self, box):
+        """Declares an icon's box: labels on this picture keep clear of it."""
+        self.marks.append(tuple(float(v) for v in box))
 
     # -- coordinates ---------------------------------------------------------------------
     def _p(self, v):
@@ -174,12 +182,21 @@ class Canvas:
             d.ellipse(self._box((cx - rr, cy - rr, cx + rr, cy + rr)), fill=rgba(mix(inner, outer, t)))
         self.img = Image.alpha_composite(self.img, layer)
 
-    def text(self, xy, s, size, fill, stroke=0, stroke_fill=None, anchor="mm", bold=False):
-        """Text at (x, y) in final pixels; anchor as Pillow's two-letter anchors."""
+    def text(self, xy, s, size, fill, stroke=0, stroke_fill=None, anchor="mm", bold=False,
+             word=True):
+        """Text at (x, y) in final pixels; anchor as Pillow's two-letter anchors. Its inked box
+        is kept among the picture's words, or among its marks when it is a symbol of an icon
+        (word=False: the "$" of a coin, an avatar's number)."""
         f = font(size * self.ss)
         c = rgba(fill)
         sc = rgba(stroke_fill) if stroke_fill is not None else None
         sw = int(round(stroke * self.ss))
+        x0, y0, x1, y1 = ImageDraw.Draw(self.img).textbbox(
+            (xy[0] * self.ss, xy[1] * self.ss), s, font=f, anchor=anchor, stroke_width=sw)
+        if bold:
+            x0, x1 = x0 - max(1, self.ss // 2), x1 + max(1, self.ss // 2)
+        (self.words if word else self.marks).append(
+            (x0 / self.ss, y0 / self.ss, x1 / self.ss, y1 / self.ss))
 
         def fn(d):
             x, y = xy[0] * self.ss, xy[1] * self.ss
@@ -200,11 +217,18 @@ class Canvas:
         layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
         layer.paste(big, (x, y))
         self.img = Image.alpha_composite(self.img, layer)
+        dx, dy = x / self.ss, y / self.ss
+        for own, theirs in ((self.words, "words"), (self.marks, "marks")):
+            for x0, y0, x1, y1 in getattr(img, theirs, ()):
+                own.append((x0 + dx, y0 + dy, x1 + dx, y1 + dy))
 
     def finish(self):
-        if self.ss == 1:
-            return self.img.copy()
-        return self.img.resize((self.w, self.h), Image.LANCZOS)
+        """The picture at its final size; its words and marks ride along as attributes."""
+        img = self.img.copy() if self.ss == 1 else self.img.resize((self.w, self.h),
+                                                                    Image.LANCZOS)
+        img.words = list(self.words)
+        img.marks = list(self.marks)
+        return img
 
 
 # -- shapes used by several pictures -------------------------------------------------------
@@ -234,23 +258,27 @@ def regular_polygon(cx, cy, r, n, rot=-90):
 
 
 def draw_coin(c, cx, cy, r):
+    c.mark((cx - r, cy - r, cx + r, cy + r))
     c.circle(cx, cy, r, fill="#b36b00")
     c.circle(cx, cy, r * 0.88, fill="#ffc21a")
     c.circle(cx, cy, r * 0.66, fill="#ffdb4d", outline="#d99100", width=r * 0.08)
-    c.text((cx, cy + r * 0.02), "$", r * 1.0, "#b36b00", anchor="mm", bold=True)
+    c.text((cx, cy + r * 0.02), "$", r * 1.0, "#b36b00", anchor="mm", bold=True, word=False)
     c.ellipse((cx - r * 0.55, cy - r * 0.75, cx - r * 0.1, cy - r * 0.45), fill=(255, 255, 255, 150))
 
 
 def draw_heart(c, cx, cy, s, fill="#ff3355", outline="#99001c"):
+    c.mark((cx - s, cy - s, cx + s, cy + s))
     c.polygon(heart_points(cx, cy, s), fill=fill, outline=outline, width=max(1, s * 0.1))
     c.ellipse((cx - s * 0.6, cy - s * 0.55, cx - s * 0.25, cy - s * 0.25), fill=(255, 255, 255, 140))
 
 
 def draw_star(c, cx, cy, r, fill="#ffd21a", outline="#b37400"):
+    c.mark((cx - r, cy - r, cx + r, cy + r))
     c.polygon(star_points(cx, cy, r, r * 0.45), fill=fill, outline=outline, width=max(1, r * 0.1))
 
 
 def draw_lock(c, cx, cy, s, body="#8a8f99", shackle="#c9ced6"):
+    c.mark((cx - s * 0.45, cy - s * 0.62, cx + s * 0.45, cy + s * 0.55))
     c.arc((cx - s * 0.32, cy - s * 0.62, cx + s * 0.32, cy + s * 0.05), 180, 360, shackle,
           width=s * 0.12)
     c.line([(cx - s * 0.32, cy - s * 0.28), (cx - s * 0.32, cy - s * 0.02)], shackle, s * 0.12)
@@ -262,6 +290,7 @@ def draw_lock(c, cx, cy, s, body="#8a8f99", shackle="#c9ced6"):
 
 
 def draw_magnet(c, cx, cy, s):
+    c.mark((cx - s * 0.45, cy - s * 0.45, cx + s * 0.45, cy + s * 0.45))
     w = s * 0.22
     c.arc((cx - s * 0.45, cy - s * 0.45, cx + s * 0.45, cy + s * 0.45), 180, 360, "#e0242b",
           width=w)
@@ -286,15 +315,17 @@ def draw_wings(c, cx, cy, s, fill="#e8f6ff", outline="#2a7fd4"):
 
 
 def draw_shield(c, cx, cy, s, fill="#2fbf5a", rim="#11702f"):
+    c.mark((cx - s * 0.42, cy - s * 0.5, cx + s * 0.42, cy + s * 0.5))
     pts = [(cx - s * 0.42, cy - s * 0.4), (cx, cy - s * 0.5), (cx + s * 0.42, cy - s * 0.4),
            (cx + s * 0.38, cy + s * 0.05), (cx, cy + s * 0.5), (cx - s * 0.38, cy + s * 0.05)]
     c.polygon(pts, fill=fill, outline=rim, width=s * 0.07)
     c.polygon([(cx, cy - s * 0.38), (cx + s * 0.3, cy - s * 0.3), (cx + s * 0.27, cy + s * 0.04),
                (cx, cy + s * 0.36)], fill=shade(fill, 1.3))
-    c.text((cx, cy), "+", s * 0.6, "#ffffff", stroke=s * 0.03, stroke_fill=rim)
+    c.text((cx, cy), "+", s * 0.6, "#ffffff", stroke=s * 0.03, stroke_fill=rim, word=False)
 
 
 def draw_giant(c, cx, cy, s):
+    c.mark((cx - s * 0.46, cy - s * 0.42, cx + s * 0.46, cy + s * 0.42))
     # A mushroom: red cap with white dots over a pale stem.
     c.rect((cx - s * 0.16, cy, cx + s * 0.16, cy + s * 0.42), fill="#f7e6c4", outline="#8a6d3b",
            width=s * 0.05, radius=s * 0.08)
@@ -307,6 +338,7 @@ def draw_giant(c, cx, cy, s):
 
 
 def draw_gear(c, cx, cy, s, fill="#9aa4b5", outline="#3b4252"):
+    c.mark((cx - s * 0.48, cy - s * 0.48, cx + s * 0.48, cy + s * 0.48))
     teeth = []
     for k in range(16):
         r = s * (0.48 if k % 2 == 0 else 0.36)
@@ -319,6 +351,7 @@ def draw_gear(c, cx, cy, s, fill="#9aa4b5", outline="#3b4252"):
 
 
 def draw_house(c, cx, cy, s, fill="#ffffff", outline="#2b3a55"):
+    c.mark((cx - s * 0.45, cy - s * 0.42, cx + s * 0.45, cy + s * 0.4))
     c.polygon([(cx - s * 0.45, cy - s * 0.02), (cx, cy - s * 0.42), (cx + s * 0.45, cy - s * 0.02)],
               fill=fill, outline=outline, width=s * 0.06)
     c.rect((cx - s * 0.32, cy - s * 0.04, cx + s * 0.32, cy + s * 0.4), fill=fill, outline=outline,
@@ -327,6 +360,7 @@ def draw_house(c, cx, cy, s, fill="#ffffff", outline="#2b3a55"):
 
 
 def draw_trophy(c, cx, cy, s):
+    c.mark((cx - s * 0.46, cy - s * 0.62, cx + s * 0.46, cy + s * 0.42))
     c.arc((cx - s * 0.46, cy - s * 0.36, cx - s * 0.06, cy + s * 0.04), 90, 270, "#d99100", s * 0.07)
     c.arc((cx + s * 0.06, cy - s * 0.36, cx + s * 0.46, cy + s * 0.04), 270, 90, "#d99100", s * 0.07)
     c.pieslice((cx - s * 0.3, cy - s * 0.62, cx + s * 0.3, cy + s * 0.12), 0, 180, "#ffc21a")
@@ -337,6 +371,7 @@ def draw_trophy(c, cx, cy, s):
 
 
 def draw_calendar(c, cx, cy, s):
+    c.mark((cx - s * 0.42, cy - s * 0.46, cx + s * 0.42, cy + s * 0.42))
     c.rect((cx - s * 0.42, cy - s * 0.36, cx + s * 0.42, cy + s * 0.42), fill="#ffffff",
            outline="#2b3a55", width=s * 0.06, radius=s * 0.08)
     c.rect((cx - s * 0.42, cy - s * 0.36, cx + s * 0.42, cy - s * 0.12), fill="#e2533b",
@@ -358,6 +393,7 @@ def draw_cross(c, cx, cy, s, fill="#ffffff"):
 
 
 def draw_gem(c, cx, cy, s, fill="#b44dff", dark="#5a1a99"):
+    c.mark((cx - s * 0.45, cy - s * 0.45, cx + s * 0.45, cy + s * 0.5))
     pts = [(cx - s * 0.45, cy - s * 0.15), (cx - s * 0.22, cy - s * 0.45), (cx + s * 0.22, cy - s * 0.45),
            (cx + s * 0.45, cy - s * 0.15), (cx, cy + s * 0.5)]
     c.polygon(pts, fill=fill, outline=dark, width=s * 0.06)

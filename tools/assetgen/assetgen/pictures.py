@@ -84,11 +84,13 @@ def hud_frame(w, h, icon, caption=None, caption_right=None):
 
 
 def _flag(c, cx, cy):
+    c.mark((cx - 10, cy - 13, cx + 11, cy + 13))
     c.line([(cx - 8, cy + 12), (cx - 8, cy - 12)], "#ffffff", 2.5)
     c.polygon([(cx - 7, cy - 12), (cx + 10, cy - 6), (cx - 7, cy)], fill="#e8332e")
 
 
 def _crown(c, cx, cy):
+    c.mark((cx - 14, cy - 13, cx + 14, cy + 9))
     c.polygon([(cx - 13, cy + 8), (cx - 13, cy - 8), (cx - 6, cy), (cx, cy - 12), (cx + 6, cy),
                (cx + 13, cy - 8), (cx + 13, cy + 8)], fill="#ffd21a", outline="#8a5200", width=1.5)
 
@@ -288,7 +290,7 @@ def avatar(k):
     c.pieslice((9, 6, 31, 24), 180, 360, hair)
     c.circle(17, 19, 1.4, fill="#1a1a1a")
     c.circle(24, 19, 1.4, fill="#1a1a1a")
-    c.text((33, 33), str(k + 1), 10, "#ffffff", stroke=1.5, stroke_fill="#1a1a1a")
+    c.text((33, 33), str(k + 1), 10, "#ffffff", stroke=1.5, stroke_fill="#1a1a1a", word=False)
     return c.finish()
 
 
@@ -297,7 +299,7 @@ def medal(place):
     c = Canvas(28, 32)
     c.polygon([(6, 0), (12, 12), (16, 12), (22, 0)], fill="#e8332e")
     c.circle(14, 19, 11.5, fill=cols[0], outline=cols[1], width=2)
-    c.text((14, 19.5), str(place), 13, cols[1], bold=True)
+    c.text((14, 19.5), str(place), 13, cols[1], bold=True, word=False)
     return c.finish()
 
 

@@ -95,6 +95,7 @@ def add_sheet(pack, plist_path, frames, note):
     tex_name = tex_path.rsplit("/", 1)[-1]
     tex, rects = pack_frames(frames)
     pack.sheets[plist_path] = dict(frames)
+    pack.sheet_rects[tex_path] = dict(rects)
     pack.add("res/" + tex_path, png_bytes(tex),
              "texture of %s, %d frames" % (plist_path.rsplit("/", 1)[-1], len(frames)))
     pack.add_text("res/" + plist_path, plist_sheet(tex_name, tex.size, rects),
