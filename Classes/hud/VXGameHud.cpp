@@ -778,7 +778,9 @@ void VXGameHud::showGoldView(int task) {
         addAt(rewardPanel,
               engine::Sprite::createWithSpriteFrameName(formatInt("phb_tx%d.png", prop + 1)),
               {x, y});
-        addAt(rewardPanel, makeLabel(formatInt("*%d", row[prop]), "font/ziti_2.fnt"),
+        // Starts 25 px right of the icon's middle, past its edge: centred there, the count
+        // would cover the right of the 44 px icon.
+        addAt(rewardPanel, makeLabel(formatInt("*%d", row[prop]), "font/ziti_2.fnt", {0.0f, 0.5f}),
               {x + 25.0f, 140.0f});
     }
 

@@ -99,7 +99,8 @@ TEST_F(StartMenuTest, FreshInstallShowsGoldHeartsBestDistanceAndBoard) {
     // The gold label sits on the coin view, the heart label on the heart view.
     engine::Node* root = menu->getLayoutRoot();
     EXPECT_EQ(menu->getGoldLabel()->getParent(), widget(root, "btn_coin"));
-    EXPECT_EQ(menu->getGoldLabel()->getPosition(), engine::Vec2(75, 25));
+    EXPECT_EQ(menu->getGoldLabel()->getPosition(),
+              engine::Vec2(widget(root, "btn_coin")->getContentSize().width / 2, 25));
     EXPECT_EQ(menu->getHeartLabel()->getParent(), widget(root, "btn_life"));
     EXPECT_EQ(menu->getBestDistanceLabel()->getPosition(), engine::Vec2(130, 25));
 

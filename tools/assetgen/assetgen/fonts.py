@@ -17,8 +17,8 @@ FACE_NAME = "WenQuanYi Micro Hei"
 STYLES = {
     "ziti_1": (28, "#ffffff", "#fff0b0", "#5a2d0c", 2, "dialog titles and captions"),
     "ziti_2": (24, "#fff27a", "#ffb020", "#6b3300", 2, "counts: score, distance, gold, hearts"),
-    "ziti_3": (20, "#ffffff", "#dcefff", "#1f3a5f", 2, "small labels: prop counts, cards, rows"),
-    "ziti_5": (34, "#ffe066", "#ff6a00", "#7a1f00", 3, "the final score"),
+    "ziti_3": (18, "#ffffff", "#dcefff", "#1f3a5f", 2, "small labels: prop counts, cards, rows"),
+    "ziti_5": (27, "#ffe066", "#ff6a00", "#7a1f00", 3, "the final score"),
     "power_time": (20, "#d8ffd0", "#3fd46b", "#0f4d1f", 2, "the heart countdown"),
 }
 

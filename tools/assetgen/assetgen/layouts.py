@@ -93,12 +93,14 @@ def main_scene(b):
         b.image("Image_light", "ui/light.png", (560, 350)),
         b.button("btn_life", "ui/btn_life.png", (310, 455), zoom=False),
         b.button("btn_coin", "ui/btn_coin.png", (620, 455), zoom=False),
-        b.image("sp_max_mile", "ui/sp_max_mile.png", (560, 412)),
+        b.image("sp_max_mile", "ui/sp_max_mile.png", (200, 45)),
     ]
-    for n, y in zip(range(1, 5), (350, 270, 190, 110)):
+    # "新模式已解锁" appears at y 345 (mode 2) or 245 (mode 3), 410 to 590 across: the buttons
+    # leave those two bands free, so the note stands just above the button it names.
+    for n, y in zip(range(1, 5), MODE_BUTTON_Y):
         kids.append(b.button("btn_mode_%d" % n, "ui/btn_mode_%d.png" % n, (560, y), tag=n))
-    kids.append(b.image("Image_unlock2", "ui/lock_3000.png", (650, 270)))
-    kids.append(b.image("Image_unlock3", "ui/lock_5000.png", (650, 190)))
+    kids.append(b.image("Image_unlock2", "ui/lock_3000.png", (650, MODE_BUTTON_Y[1])))
+    kids.append(b.image("Image_unlock3", "ui/lock_5000.png", (650, MODE_BUTTON_Y[2])))
     kids.append(b.button("btn_sign", "ui/btn_sign.png", (740, 350)))
     kids.append(b.button("btn_achievement", "ui/btn_achievement.png", (740, 260)))
     kids.append(b.button("btn_set", "ui/btn_set.png", (740, 170)))
@@ -107,6 +109,7 @@ def main_scene(b):
 
 
 PRICES = {1: 800, 2: 800, 3: 1000, 4: 1500}
+MODE_BUTTON_Y = (396, 296, 196, 96)
 
 
 def prop_scene(b):
@@ -171,7 +174,8 @@ def set_layer(b):
 def sign_layer(b):
     kids = [b.image("Image_panel", "ui/panel_sign.png", (400, 240))]
     for i in range(7):
-        kids.append(b.image("Image_%d" % (i + 1), "ui/sign_mark.png", (400 + (i - 3) * 86, 250)))
+        # Over the day's coin (y 160 of the panel, from its top).
+        kids.append(b.image("Image_%d" % (i + 1), "ui/sign_mark.png", (400 + (i - 3) * 86, 270)))
     kids.append(b.button("btn_buy", "ui/btn_sign_get.png", (400, 110)))
     kids.append(b.button("btn_close", "share_button/btn_close.png", (700, 405)))
     return b.root(kids)

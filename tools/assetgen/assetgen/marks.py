@@ -13,7 +13,7 @@ A region is one picture: the whole texture, or one frame of a sprite sheet. Ever
   rect        the region in the texture
   ink         where it is visible (alpha above a faint shadow)
   panel       labels may stand on it (dialog panels, cards, counters, rows, backgrounds)
-  seeThrough  a glow: it tints what is below without hiding it
+  seeThrough  a glow or a ring: it tints or circles what is below without hiding it
   words       every caption drawn into it
   marks       every icon drawn into it (coins, hearts, stars, trophies, the numbers on avatars)
 
@@ -35,7 +35,8 @@ PANELS = {
   | {"ui/%s_card_%d.png" % (k, i) for k in ("hero", "pet") for i in range(3)}
 # Frames of the sheets that labels stand on: the distance banners and the gold-area plate.
 PANEL_FRAMES = {"game_dj_juli.png", "eff_wz_cjjl1.png"}
-SEE_THROUGH = {"ui/light.png", "game/eff_scene.png"}
+# Glows, and the tutorial's ring, which circles a button without covering it.
+SEE_THROUGH = {"ui/light.png", "game/eff_scene.png", "guide/help_Index2.png"}
 SEE_THROUGH_FRAMES = {"eff_herogq.png", "fireball_normal.png"}
 TEXT_KINDS = {"font page", "character map"}
 # Alpha up to this is a soft shadow or a glow's rim, not something that hides a label.

@@ -16,9 +16,15 @@ def menu_background(kind):
     c.rect((0, 0, 800, 52), fill=(10, 30, 60, 150))
     if kind == "prop":
         # A stage for the hero and the pet on the right.
-        c.ellipse((450, 300, 710, 350), fill=(0, 0, 0, 80))
-        c.ellipse((460, 296, 700, 336), fill="#ffd36b", outline="#8a3f00", width=3)
-        c.text((580, 306), "出发准备", 20, "#8a3f00")
+        # A stage for the hero and the pet on the right; the hero's feet stand on its top at
+        # y 320, its caption is on the front, below them.
+        c.ellipse((450, 318, 710, 372), fill=(0, 0, 0, 80))
+        c.ellipse((460, 320, 700, 362), fill="#d9902a", outline="#8a3f00", width=3)
+        c.rect((460, 306, 700, 342), fill="#d9902a")
+        c.line([(461, 306), (461, 342)], "#8a3f00", 3)
+        c.line([(699, 306), (699, 342)], "#8a3f00", 3)
+        c.ellipse((460, 288, 700, 326), fill="#ffd36b", outline="#8a3f00", width=3)
+        c.text((580, 345), "出发准备", 17, "#5a2400")
     return c.finish()
 
 
@@ -58,19 +64,19 @@ def mode_button(n):
     colours = [GREEN, BLUE, ORANGE, PURPLE][n - 1]
     text = ["普通模式", "极速模式", "赏金模式", "更多模式"][n - 1]
     sub = ["轻松奔跑", "速度更快", "完成任务赢道具", "敬请期待"][n - 1]
-    c = Canvas(240, 68)
+    c = Canvas(240, 60)
     from assetgen.paint import button
-    button(c, (1, 1, 239, 67), colours[0], colours[1], colours[2], radius=20)
-    c.text((120, 24), text, 26, "#ffffff", stroke=2.5, stroke_fill=colours[2])
-    c.text((120, 50), sub, 14, "#ffffff", stroke=1.5, stroke_fill=colours[2])
+    button(c, (1, 1, 239, 59), colours[0], colours[1], colours[2], radius=18)
+    c.text((120, 21), text, 24, "#ffffff", stroke=2.5, stroke_fill=colours[2])
+    c.text((120, 44), sub, 13, "#ffffff", stroke=1.5, stroke_fill=colours[2])
     return c.finish()
 
 
 def lock_badge(price):
-    c = Canvas(60, 62)
-    c.rect((2, 2, 58, 60), fill=(20, 20, 30, 210), outline="#c9ced6", width=2, radius=12)
-    draw_lock(c, 30, 24, 30)
-    c.text((30, 50), str(price), 14, "#ffd21a", stroke=1.5, stroke_fill="#5a2d0c")
+    c = Canvas(56, 56)
+    c.rect((2, 2, 54, 54), fill=(20, 20, 30, 210), outline="#c9ced6", width=2, radius=11)
+    draw_lock(c, 28, 22, 26)
+    c.text((28, 45), str(price), 13, "#ffd21a", stroke=1.5, stroke_fill="#5a2d0c")
     return c.finish()
 
 
@@ -104,7 +110,9 @@ def prop_row(n):
     c.circle(38, 36, 28, fill="#ffe7a8", outline="#d99100", width=2)
     c.text((76, 22), name, 22, "#7a3f00", anchor="lm")
     c.text((76, 53), desc, 12, "#9a6a30", anchor="lm")
-    c.text((228, 23), "拥有", 14, "#7a3f00", anchor="rm")
+    # The game writes the owned count at (240, 23) of the row, up to three digits wide; its
+    # caption stands under it.
+    c.text((240, 55), "拥有", 12, "#7a3f00")
     return c.finish()
 
 
@@ -211,9 +219,10 @@ def sign_panel():
 
 def sign_mark():
     c = Canvas(72, 72)
+    # Stamped over the day's coin; its amount below and its day above stay readable.
     c.circle(36, 36, 32, fill=(224, 52, 43, 200), outline="#7a0f0b", width=3)
     c.circle(36, 36, 25, outline=(255, 255, 255, 200), width=2)
-    c.text((36, 36), "已签", 20, "#ffffff", stroke=1.5, stroke_fill="#7a0f0b")
+    draw_check(c, 36, 37, 40, fill="#ffffff")
     return c.finish()
 
 
@@ -223,7 +232,8 @@ def ui_pictures(portraits):
     p["ui/main_bg.png"] = (menu_background("main"), "start menu background")
     p["ui/prop_bg.png"] = (menu_background("prop"), "pre-run background")
     p["ui/light.png"] = (light_rays(), "rotating light")
-    p["ui/btn_coin.png"] = (counter_pill(150, 44, icon="coin_socket"), "gold view")
+    # Wide enough for 9 999 999 beside the coin the game puts in the socket.
+    p["ui/btn_coin.png"] = (counter_pill(180, 44, icon="coin_socket"), "gold view")
     p["ui/btn_life.png"] = (counter_pill(150, 44, icon="heart"), "heart view")
     p["ui/sp_max_mile.png"] = (counter_pill(200, 44, caption="最远", caption_right="米"),
                                "best distance view")

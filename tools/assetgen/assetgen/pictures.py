@@ -108,8 +108,10 @@ def hud_best():
 
 
 def best_line():
-    c = Canvas(90, 8)
-    c.rect((1, 1, 89, 7), fill="#ff3355", outline="#7a0f1b", width=1, radius=3)
+    """game/line.png: placed 10 px below the best label's middle; the stripe is at the bottom of
+    the picture so that it underlines the digits instead of striking through them."""
+    c = Canvas(90, 24)
+    c.rect((1, 18, 89, 23), fill="#ff3355", outline="#7a0f1b", width=1, radius=2.5)
     return c.finish()
 
 
@@ -145,10 +147,12 @@ def tool_button(kind, usable):
     c.circle(d / 2, d / 2 + 2, d / 2 - 1, fill=(0, 0, 0, 80))
     c.circle(d / 2, d / 2, d / 2 - 2, fill=colours[2])
     c.circle(d / 2, d / 2, d / 2 - 5, fill=colours[0] if usable else "#b8bcc4")
+    # The count badge sits in the lower left corner (10, 10 from it): the icon keeps to the
+    # upper right, clear of three digits.
     if kind == 1:
-        draw_magnet(c, d / 2, d / 2, 30)
+        draw_magnet(c, 31, 25, 24)
     else:
-        draw_giant(c, d / 2, d / 2 + 2, 34)
+        draw_giant(c, 32, 24, 28)
     if not usable:
         c.circle(d / 2, d / 2, d / 2 - 5, fill=(120, 124, 132, 150))
         draw_cross(c, d / 2 + 14, d / 2 - 14, 14, fill="#e0342b")
@@ -158,12 +162,15 @@ def tool_button(kind, usable):
 # -- tutorial -----------------------------------------------------------------------------
 
 def start_banner():
-    c = Canvas(360, 100)
-    c.rect((4, 10, 356, 96), fill="#1f7fd4", outline="#0f2a4d", width=4, radius=28)
-    c.gradient((10, 16, 350, 90), "#5cc8ff", "#1f7fd4", radius=24)
-    c.text((180, 53), "游戏开始", 48, "#ffffff", stroke=4, stroke_fill="#0f2a4d")
-    draw_star(c, 34, 53, 16)
-    draw_star(c, 326, 53, 16)
+    """guide/game_yxks.png. It crosses the screen's middle, where the fly-prop offer stands (its
+    button 50 px above the middle, its bar on it): the ribbon hangs in the lower part of the
+    picture, below the bar, and the upper part is left clear."""
+    c = Canvas(360, 150)
+    c.rect((4, 92, 356, 148), fill="#1f7fd4", outline="#0f2a4d", width=4, radius=24)
+    c.gradient((10, 97, 350, 143), "#5cc8ff", "#1f7fd4", radius=20)
+    c.text((180, 120), "游戏开始", 36, "#ffffff", stroke=3, stroke_fill="#0f2a4d")
+    draw_star(c, 40, 120, 14)
+    draw_star(c, 320, 120, 14)
     return c.finish()
 
 
@@ -181,9 +188,10 @@ def hand():
 
 
 def ring():
-    c = Canvas(64, 64)
-    c.circle(32, 32, 29, outline=(255, 230, 80, 230), width=5)
-    c.circle(32, 32, 19, outline=(255, 255, 255, 200), width=3)
+    """guide/help_Index2.png: rings the 100 px run buttons from outside, clear of their captions."""
+    c = Canvas(124, 124)
+    c.circle(62, 62, 59, outline=(255, 230, 80, 230), width=5)
+    c.circle(62, 62, 53, outline=(255, 255, 255, 200), width=3)
     return c.finish()
 
 
