@@ -20,7 +20,34 @@ std::string resolve(const std::string& file) {
     return full.empty() ? file : full;
 }
 
+// A mixer volume (0 .. MIX_MAX_VOLUME) for a share of full scale, with the headroom taken.
+int mixerVolume(float share) {
+    return static_cast<int>(std::lround(share * MixLevels::kHeadroom * MIX_MAX_VOLUME));
+}
+
+void finishMixCallback(void* /*unused*/, Uint8* stream, int bytes) {
+    // The device is opened as signed 16-bit samples in the machine's order.
+    finishMix(reinterpret_cast<int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
+}
+
 }  // namespace
+
+float shapeSample(float x) {
+    const float size = std::fabs(x);
+    if (size <= MixLevels::kKnee) {
+        return x;
+    }
+    const float room = MixLevels::kCeiling - MixLevels::kKnee;
+    return std::copysign(MixLevels::kKnee + room * std::tanh((size - MixLevels::kKnee) / room), x);
+}
+
+void finishMix(int16_t* samples, std::size_t count) {
+    constexpr float kToLevel = 1.0f / (32768.0f * MixLevels::kHeadroom);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float shaped = shapeSample(static_cast<float>(samples[i]) * kToLevel);
+        samples[i] = static_cast<int16_t>(std::lround(shaped * 32767.0f));
+    }
+}
 
 std::unique_ptr<SdlAudio> SdlAudio::open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -28,19 +55,23 @@ std::unique_ptr<SdlAudio> SdlAudio::open() {
         return nullptr;
     }
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         engine::logWith(engine::LogLevel::Warning, "audio", "no sound: %s", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     Mix_AllocateChannels(kChannels);
+    // Every effect starts at its level, before playEffect has set the channel's.
+    Mix_Volume(-1, mixerVolume(MixLevels::kEffect));
+    Mix_SetPostMix(finishMixCallback, nullptr);
     return std::unique_ptr<SdlAudio>(new SdlAudio());
 }
 
 SdlAudio::~SdlAudio() {
     Mix_HaltMusic();
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     for (auto& [name, m] : music_) {
         if (m != nullptr) {
             Mix_FreeMusic(m);
@@ -99,7 +130,7 @@ void SdlAudio::playMusic(const std::string& file, bool loop) {
         return;
     }
     paused_ = false;
-    Mix_VolumeMusic(static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+    Mix_VolumeMusic(mixerVolume(volume_ * MixLevels::kMusic));
     Mix_PlayMusic(m, loop ? -1 : 0);
 }
 
@@ -120,7 +151,7 @@ void SdlAudio::resumeMusic() {
 
 void SdlAudio::setMusicVolume(float volume) {
     volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
-    Mix_VolumeMusic(static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+    Mix_VolumeMusic(mixerVolume(volume_ * MixLevels::kMusic));
 }
 
 bool SdlAudio::isMusicPlaying() const {
@@ -142,12 +173,19 @@ unsigned SdlAudio::playEffect(const std::string& file, bool loop, float /*pitch*
     if (c == nullptr) {
         return 0;
     }
+    std::deque<int>& voices = voices_[c];
+    std::erase_if(voices, [c](int ch) { return Mix_Playing(ch) == 0 || Mix_GetChunk(ch) != c; });
+    if (static_cast<int>(voices.size()) >= MixLevels::kVoicesPerEffect) {
+        Mix_FadeOutChannel(voices.front(), MixLevels::kStolenVoiceFadeMs);
+        voices.pop_front();
+    }
     const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0) {
         return 0;  // every channel busy: the effect is dropped, as on a phone
     }
+    voices.push_back(channel);
     const float g = std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 1.0f;
-    Mix_Volume(channel, static_cast<int>(std::lround(g * MIX_MAX_VOLUME)));
+    Mix_Volume(channel, mixerVolume(g * MixLevels::kEffect));
     const float p = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
     const auto left = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f - p)));
     const auto right = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + p)));

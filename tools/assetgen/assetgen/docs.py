@@ -158,7 +158,7 @@ def asset_table(pack):
         note = pack.notes.get(path, "")
         size = png_size(data) if ext == "png" else ""
         if ext == "mp3":
-            size = note.split(":")[0].split(", ")[-1]
+            size = ", ".join(note.split(":")[0].split(", ")[1:])
             note = note.split(": ", 1)[-1] if ": " in note else note
         rows.append("| `%s` | %s | %d | %s |" % (path[4:], size, len(data), note))
     summary = "%d files, %d bytes (%.2f MB): %s." % (
@@ -207,7 +207,7 @@ differently, so regenerate with one Debian release's packages.
 | layouts | `MainScene.csb`, `PropScene.csb`, `HeroLayer.csb`, `PetLayer.csb`, `SetLayer.csb`, `signLayer.csb` | JSON (`docs/formats/ui-layout.md`) |
 | armatures | `armature/<name>.ExportJson` with bone pictures in `armature/<name>/` | JSON (`docs/formats/armature.md`) |
 | particles | `lz/*.plist` with their textures in `lz/` | XML property list (`docs/formats/particle.md`) |
-| sounds | `sound/*.mp3` (named by the game as `res/sound/...`) | MP3, mono, 22050 Hz, 48 kbit/s music, 40 kbit/s effects |
+| sounds | `sound/*.mp3` (named by the game as `res/sound/...`) | MP3, mono, 22050 Hz, 48 kbit/s music, 40 kbit/s effects; every file peaks at -3 dBFS at most, decoded |
 
 `tools/assetgen/manifest.json` lists every name the code uses by kind (pictures, frames per
 sheet, layouts with the widget names and types the code looks up, armatures with the

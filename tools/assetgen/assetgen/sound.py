@@ -99,11 +99,11 @@ class Track:
             phase += (50 + 110 * math.exp(-t * 30)) / RATE
             self.buf[i] += vol * math.exp(-t * 14) * math.sin(2 * math.pi * phase)
 
-    def pcm(self, gain=1.0):
-        peak = max(1e-9, max(abs(v) for v in self.buf))
-        # Square waves overshoot after MP3 encoding; 0.6 of full scale keeps the decoded
-        # samples from clipping.
-        scale = min(gain / peak, 1.0 / peak) * 0.6
+    def peak(self):
+        return max(1e-9, max(abs(v) for v in self.buf))
+
+    def pcm(self, scale):
+        """16-bit samples of the track multiplied by scale."""
         return b"".join(struct.pack("<h", int(round(max(-1, min(1, v * scale)) * 32767)))
                         for v in self.buf)
 
@@ -275,6 +275,15 @@ SOUNDS = [
 
 LAME_ARGS = ["--quiet", "-m", "m", "--noreplaygain", "-q", "2"]
 
+# Every file peaks at -3 dBFS at most once decoded, so music and effects leave the mixer its
+# headroom (platform/desktop/SdlAudio.cpp sets the gains on top of this).
+PEAK_LIMIT = 10 ** (-3.0 / 20)
+# What the samples are scaled to before encoding: MP3 rounds square waves with a ripple that
+# overshoots their peak, so the encoded file is measured decoded and scaled again.
+PEAK_AIM = 10 ** (-3.2 / 20)
+# Lower than this and a file would sound quieter than the others: it is scaled up again.
+PEAK_LOW = 10 ** (-3.4 / 20)
+
 
 def encode_mp3(pcm, bitrate, lame="lame"):
     with tempfile.TemporaryDirectory() as d:
@@ -290,12 +299,47 @@ def encode_mp3(pcm, bitrate, lame="lame"):
             return f.read()
 
 
+def decoded_peak(mp3, lame="lame"):
+    """The largest sample of the decoded file, as a fraction of full scale."""
+    with tempfile.TemporaryDirectory() as d:
+        src = os.path.join(d, "in.mp3")
+        wav = os.path.join(d, "out.wav")
+        with open(src, "wb") as f:
+            f.write(mp3)
+        subprocess.run([lame, "--quiet", "--decode", src, wav], check=True)
+        with wave.open(wav, "rb") as w:
+            frames = w.readframes(w.getnframes())
+    samples = struct.unpack("<%dh" % (len(frames) // 2), frames)
+    return max(abs(v) for v in samples) / 32768.0
+
+
+def normalised_mp3(track, bitrate, lame="lame"):
+    """The track encoded with its decoded peak between PEAK_LOW and PEAK_LIMIT; returns the
+    bytes and that peak."""
+    scale = PEAK_AIM / track.peak()
+    best = None
+    for _ in range(8):
+        data = encode_mp3(track.pcm(scale), bitrate, lame)
+        peak = decoded_peak(data, lame)
+        if peak <= PEAK_LIMIT and (best is None or peak > best[1]):
+            best = (data, peak)
+        if PEAK_LOW <= peak <= PEAK_LIMIT:
+            break
+        scale *= PEAK_AIM / peak
+    if best is None:
+        raise SystemExit("sound: cannot bring the decoded peak under -3 dBFS")
+    # Noise loses its sharpest peaks to the encoder's filter; such a file may stay a little
+    # under PEAK_LOW when its samples already reach full scale before encoding.
+    return best
+
+
 def add_sounds(pack, lame="lame"):
     out = []
     for name, kind, what, fn in SOUNDS:
         track = fn()
         seconds = track.n / RATE
-        data = encode_mp3(track.pcm(), 48 if kind == "music" else 40, lame)
-        pack.add("res/sound/" + name, data, "%s, %.2f s: %s" % (kind, seconds, what))
+        data, peak = normalised_mp3(track, 48 if kind == "music" else 40, lame)
+        pack.add("res/sound/" + name, data, "%s, %.2f s, peak %.1f dBFS: %s"
+                 % (kind, seconds, 20 * math.log10(peak), what))
         out.append((name, kind, seconds))
     return out
