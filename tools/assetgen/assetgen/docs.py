@@ -190,6 +190,8 @@ The generator needs these Debian packages: `python3`, `python3-pil` (Pillow),
 `fonts-wqy-microhei` (the CJK font every caption and bitmap font is drawn with,
 `/usr/share/fonts/truetype/wqy/wqy-microhei.ttc`) and `lame` (MP3 encoding). It rewrites
 `res/`, `tools/assetgen/manifest.json`, this page and the contact sheet.
+Sounds are encoded, decoded again with `lame --decode` and scaled until their peak lies
+between -3.4 and -3 dBFS.
 
 It is deterministic: no clock, no random source (noise comes from fixed generators), PNGs
 without time or text chunks, MP3s without tags that carry a date. Two runs give the same bytes;
@@ -213,6 +215,15 @@ differently, so regenerate with one Debian release's packages.
 sheet, layouts with the widget names and types the code looks up, armatures with the
 animations played, particle files, fonts, sounds) and every character the bitmap fonts must
 cover. The generator refuses to write a pack that lacks any of them.
+
+`res/marks.json` says, for every picture and sheet frame, where it is visible (its ink, alpha
+above 24), where it carries words and icons (the boxes the generator drew them in), whether
+the game's labels may stand on it (dialog panels, cards, counters, rows, backgrounds: a
+"panel") and whether it only tints or rings what is under it (glows, the tutorial's ring). The
+game does not read it; the screens' layout test (`tests/game/hud/ScreenLayoutTest.cpp`) does,
+to check every screen and dialog at the values players reach: no text covers another text or
+an icon, none runs past its panel or card, and nothing drawn later covers one. A pack made by
+hand writes this file too (its format is in `tools/assetgen/assetgen/marks.py`).
 
 ### Looks
 
@@ -238,7 +249,39 @@ cover. The generator refuses to write a pack that lacks any of them.
 - "chb_music" and "chb_sound" are selected in the layout (the code only unselects).
 - In the pre-run rows, "Image_%d", "Image_coin_%d", the price and "btn_buy_%d" are children of
   "Image_bg_%d", so they slide in with their row; the count labels the code adds stand at
-  x 270, beside the caption "拥有".
+  x 270, above the caption "拥有", with room for three digits before the buy button.
+- The start menu's mode buttons stand at y 396, 296, 196 and 96, so the note "新模式已解锁",
+  which the code shows at y 345 or 245, falls between two buttons; the best distance sits
+  under the leaderboard.
+- The gold view is 180 wide: 9 999 999 fits beside the coin in its socket.
+- The sign-in stamps sit on each day's coin (y 270), clear of the day's name and amount.
+
+### Made to read at the top values
+
+Gold up to 9 999 999, prop counts up to 999, scores up to 9 999 999, distances up to 99 999 m:
+
+- "font/ziti_5.fnt" is 27 px: the final score at the code's scale 1.5 stays clear of the
+  distance row 30 px below it and of the new-record badge.
+- "font/ziti_3.fnt" is 18 px: the longest achievement caption, "单次分数1000000", fits its
+  180 px card, and the prop counts fit their places.
+- The prop buttons' icons keep to the upper right: the count the code puts 10 px from the
+  lower left corner has room for three digits.
+- "game/line.png" is 90 × 24 with its stripe at the bottom: placed 10 px below the best
+  label's middle, it underlines the digits instead of striking them through.
+- The start banner ("guide/game_yxks.png", 360 × 150) hangs its ribbon in the lower part, so
+  it passes under the fly-prop offer's bar and button, which stand in the screen's middle.
+- The pre-run stage's caption "出发准备" is on the stage's front, below the hero's feet.
+- The tutorial's ring is 124 px: it circles the 100 px run buttons from outside their captions.
+
+## Sound levels
+
+Every file peaks at -3 dBFS (decoded). The desktop front end (`platform/desktop/SdlAudio.cpp`)
+mixes the music at 0.45 and every effect at 0.5 of that, at most two voices of one effect at
+a time, 12 dB down inside SDL_mixer's 16-bit sums; after the mix a stage without memory
+brings the level back and bends only the samples above -1.9 dBFS towards a ceiling of
+-0.2 dBFS. The gains never follow the signal, so nothing pumps and quiet and busy moments
+play at one level; a run recorded through SDL's disk audio driver has no clipped sample
+(`tests/e2e/sound_test.cpp`).
 
 """
 
