@@ -392,8 +392,11 @@ void VXControlLayer::removeSelfCallBack(engine::Node* node) {
 
 // ---- super mode --------------------------------------------------------------------------
 
+// A dead hero never enters super mode: its flight would start under the revival offer, and the
+// revival's own flight from the revival point would then be refused. The full bar waits, and the
+// first frame after the revival starts super mode.
 void VXControlLayer::showSuperMode() {
-    if (isSuperMode) {
+    if (isSuperMode || isDead || Actor_->getActorState() == kStateDead) {
         return;
     }
     isSuperMode = true;

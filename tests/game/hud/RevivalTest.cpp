@@ -6,7 +6,9 @@
 #include "GameData.h"
 #include "HudFixture.h"
 #include "VXGameSave.h"
+#include "VXGameSound.h"
 #include "engine/Stage.h"
+#include "hud/VXMiniMap.h"
 
 namespace hudtest {
 namespace {
@@ -120,6 +122,38 @@ TEST_F(RevivalTest, RevivalPutsTheHeroAtItsRestartPlace) {
     EXPECT_EQ(hero->getPosition(), engine::Vec2(275.0f, 340.0f));
     EXPECT_TRUE(hero->getIsFlying());
     EXPECT_EQ(messageBox(), nullptr);
+}
+
+TEST_F(RevivalTest, ADeathInTheFrameThatFillsTheBarLeavesSuperModeForAfterTheRevival) {
+    seedStore(2, 0, -1, 2000);
+    startStill();
+    clearSounds();
+    // The hero's step of the next frame kills it, and the control step then sees the gain of
+    // 8000 points that fills the bar.
+    hero->setHp(0);
+    hero->setScore(hero->getScore() + 8000);
+    step();
+    ASSERT_TRUE(offerOpen());
+    EXPECT_EQ(hero->getActorState(), 8);
+    EXPECT_FALSE(control->isSuperMode);
+    EXPECT_FALSE(hero->getIsFlying());
+    EXPECT_FALSE(map->getSuperMode());
+    EXPECT_EQ(soundCount(SoundEffect::kFlyBegin), 0);
+    EXPECT_FLOAT_EQ(control->getMiniMap()->getPercentOfPowerBar(), 100.0f);
+
+    tapNode(okButton());
+    ASSERT_FALSE(control->isDead);
+    step();
+    // The full bar starts super mode now, and the hero comes down to its flight height from
+    // the revival point (340), not up from where it died.
+    EXPECT_TRUE(control->isSuperMode);
+    EXPECT_TRUE(map->getSuperMode());
+    EXPECT_TRUE(hero->getIsFlying());
+    EXPECT_GT(hero->getPositionY(), 300.0f);
+    EXPECT_LE(hero->getPositionY(), 340.0f);
+    stepSeconds(0.5);
+    EXPECT_FLOAT_EQ(hero->getPositionY(), 300.0f);
+    EXPECT_NE(hero->getActorState(), 8);
 }
 
 TEST_F(RevivalTest, OnlyTheReleaseOnAButtonCounts) {
