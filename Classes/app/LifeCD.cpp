@@ -43,12 +43,11 @@ int nowStamp() {
     return static_cast<int>(currentTimeNow());
 }
 
-// a - b in milliseconds, taken modulo 2^32 as the stamps themselves are.
+}  // namespace
+
 int32_t stampDifference(int a, int b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-
-}  // namespace
 
 double currentTimeNow() {
     const int64_t micros = engine::Services::instance().clock().nowMicros();

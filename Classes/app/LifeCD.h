@@ -7,6 +7,7 @@
 // Stamps are 32-bit and wrap about every 49.7 days; only their differences are used, taken in
 // wrap-around arithmetic.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Ref.h"
@@ -32,6 +33,9 @@ void setLife(int n);
 // Wall-clock milliseconds (seconds since 1970 * 1000 + microseconds / 1000) wrapped to the
 // signed 32-bit range.
 double currentTimeNow();
+// a - b in milliseconds between two stamps of currentTimeNow(), taken modulo 2^32 as the stamps
+// themselves are: negative when b is the later one (the clock was set back).
+int32_t stampDifference(int a, int b);
 // At launch: restores the heart count and the recovery stamp from the settings store. A count
 // above 5 reads as 5 and a negative one is ignored (one log line each); a saved stamp is kept
 // only while hearts are missing, and missing hearts without one count from now.

@@ -8,6 +8,7 @@
 #include "GameData.h"
 #include "LifeCD.h"
 #include "VXGameSave.h"
+#include "engine/Finite.h"
 #include "engine/Label.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
@@ -16,8 +17,6 @@
 
 namespace {
 constexpr double kRegenerateSeconds = 3600.0;
-// The clock reading is 32-bit milliseconds that wrap; differences are taken modulo the wrap.
-constexpr double kClockWrapMs = 4294967296.0;
 constexpr int kBaseStep = 30000;
 constexpr int kBaseOffset = 2512345;
 constexpr char kFont[] = "font/ziti_3.fnt";
@@ -58,11 +57,11 @@ void setRankTime() {
         g_nRankTag = true;
         return;
     }
-    double elapsedMs = now - last;
-    if (elapsedMs < 0.0) {
-        elapsedMs += kClockWrapMs;
-    }
-    if (elapsedMs / 1000.0 > kRegenerateSeconds) {
+    // The hearts' difference of two stamps: signed and across the wrap, so a clock set back a
+    // little is a short negative gap, not a wrap of the clock's 49.7 days.
+    const int32_t elapsedMs =
+        stampDifference(engine::saturatingInt(now), engine::saturatingInt(last));
+    if (static_cast<double>(elapsedMs) / 1000.0 > kRegenerateSeconds) {
         store().setFloat(kKeyRankTime, static_cast<float>(now));
         store().flush();
         store().setInt(kKeyRankBase, dialogkit::addSaturated(store().getInt(kKeyRankBase, 0), 1));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameData.h"
+#include "LifeCD.h"
 #include "engine/Label.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
@@ -150,12 +151,19 @@ TEST_F(RankTest, ABetterRunWithinTheHourReplacesThePlayersEntryOnly) {
 }
 
 TEST_F(RankTest, ScoresAreRegeneratedOnlyAfterMoreThanAnHour) {
+    // A clock reading of 2^31 - 5 s in milliseconds: two hours later the clock has wrapped.
+    constexpr int64_t kBeforeTheWrap = (2147483648LL - 5000) * 1000;
     const struct {
         double seconds;
         bool regenerated;
-    } cases[] = {{600, false}, {3600, false}, {3601, true}, {86400, true}};
+        int64_t startMicros;  // 0: the clock as it stands
+    } cases[] = {{600, false, 0},  {3600, false, 0}, {3601, true, 0},
+                 {86400, true, 0}, {-10, false, 0},  {7200, true, kBeforeTheWrap}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s later");
+        if (c.startMicros != 0) {
+            clock->setMicros(c.startMicros);
+        }
         settings().remove(kKeyRankTime);
         settings().setInt(kKeyRankBase, 4);
         startMenuShown = false;
@@ -216,7 +224,7 @@ TEST_F(RankTest, ScoresOfLargeBasesAreExactAndCappedAtTheLargestInt) {
     }
 
     // Through the board and its timing at the top of the range.
-    settings().setFloat(kKeyRankTime, 1000.0f);
+    settings().setFloat(kKeyRankTime, static_cast<float>(currentTimeNow()));
     settings().setInt(kKeyRankBase, INT_MAX);
     startMenuShown = true;
     clock->advanceSeconds(7200);
