@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Node.h"
+#include "engine/Scheduler.h"
 #include "engine/Services.h"
 
 namespace engine {
@@ -11,10 +12,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kTag = "actions";
-
-// Frame times such as 1/60 s are not exact in binary; a progress this close to the end counts
-// as the end, so that a 1-second action at 60 frames per second ends in frame 60 and not 61.
-constexpr double kEndSlack = 1e-6;
 
 }  // namespace
 
@@ -65,7 +62,9 @@ void IntervalAction::step(float dt) {
     double t = 1.0;
     if (duration_ > 0.0f) {
         t = elapsed_ / static_cast<double>(duration_);
-        if (t >= 1.0 - kEndSlack) {
+        // The timers' end rule, so that a 1-second action at 60 frames per second ends in frame
+        // 60 and not 61.
+        if (reachedLength(elapsed_, static_cast<double>(duration_))) {
             t = 1.0;
             // Lets isDone() agree with the progress just applied.
             elapsed_ = std::max(elapsed_, static_cast<double>(duration_));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Finite.h"
 #include "engine/Ref.h"
+#include "engine/Services.h"
 
 namespace engine {
 
@@ -196,20 +198,25 @@ void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
             e->callback(dt);
             continue;
         }
-        e->elapsed += dt;
+        e->elapsed += static_cast<double>(dt);
         if (!e->delayDone) {
-            if (e->elapsed < e->delay) {
+            if (!reachedLength(e->elapsed, e->delay)) {
                 continue;
             }
             e->delayDone = true;
-        } else if (e->elapsed < e->interval) {
+        } else if (!reachedLength(e->elapsed, e->interval)) {
             continue;
         }
-        // Fire once; a long frame keeps the timer's phase but does not fire it twice.
-        const float fired = e->elapsed;
-        e->elapsed = e->interval > 0.0f ? std::fmod(e->elapsed, e->interval) : 0.0f;
+        // Fire once; a long frame keeps the timer's phase but does not fire it twice. A fire
+        // within the slack of its time leaves the hair it was short as a tiny negative phase.
+        const auto fired = static_cast<float>(e->elapsed);
         if (e->delay > 0.0f && e->timesFired == 0) {
-            e->elapsed = 0.0f;
+            e->elapsed = 0.0;
+        } else if (e->interval > 0.0f) {
+            const double interval = e->interval;
+            e->elapsed -= interval * std::floor(e->elapsed / interval + kTimeEndSlack);
+        } else {
+            e->elapsed = 0.0;
         }
         ++e->timesFired;
         const bool last = e->repeat != repeatForever && e->timesFired > e->repeat;
@@ -223,6 +230,11 @@ void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
 }
 
 void Scheduler::tick(float dt) {
+    if (!isUsableSeconds(dt)) {
+        logWith(LogLevel::Warning, "scheduler",
+                "frame time %f is not usable; this frame steps by 0", static_cast<double>(dt));
+        dt = 0.0f;
+    }
     ++tickCount_;
     ++ticking_;
     if (preTick_) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/Actions.h"
 #include "engine/Node.h"
 #include "engine/Stage.h"
 #include "testkit.h"
@@ -148,6 +151,82 @@ INSTANTIATE_TEST_SUITE_P(
         TimerCase{"a long frame fires once, no catching up", 0.1f, Node::repeatForever, 0.0f, 5.0f,
                   1, 1},
         TimerCase{"long frames fire once each", 1.0f, Node::repeatForever, 0.0f, 10.0f, 3, 3}));
+
+// At 60 frames per second a timer fires in the frame in which a delay action of its length ends.
+struct FrameCase {
+    const char* what;
+    float interval;
+    unsigned repeat;
+    float delay;
+    std::vector<int> fireFrames;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class TimerFrameTest : public SchedulerTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(TimerFrameTest, FiresInTheFrameItsTimeIsUp) {
+    const FrameCase& c = GetParam();
+    Node* n = Node::create();
+    scene->addChild(n);
+    int frame = 0;
+    std::vector<int> fired;
+    int delayEnded = 0;
+    n->schedule([&](float) { fired.push_back(frame); }, "t", c.interval, c.repeat, c.delay);
+    n->runAction(engine::Sequence::create(engine::Delay::create(c.delay),
+                                          engine::CallBack::create([&] { delayEnded = frame; })));
+    for (frame = 1; frame <= c.fireFrames.back() + 5; ++frame) {
+        step();
+    }
+    EXPECT_EQ(fired, c.fireFrames) << c.what;
+    if (c.delay > 0.0f) {
+        EXPECT_EQ(delayEnded, c.fireFrames.front()) << c.what << ": the delay action ends with it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SixtyFramesASecond, TimerFrameTest,
+    ::testing::Values(FrameCase{"one shot of 1 s", 0.0f, 0, 1.0f, {60}},
+                      FrameCase{"one shot of 1.5 s", 0.0f, 0, 1.5f, {90}},
+                      FrameCase{"one shot of 2 s", 0.0f, 0, 2.0f, {120}},
+                      FrameCase{"one shot of 2.3 s", 0.0f, 0, 2.3f, {138}},
+                      FrameCase{"every second", 1.0f, 2, 0.0f, {60, 120, 180}},
+                      FrameCase{"every 0.5 s after 2.3 s", 0.5f, 2, 2.3f, {138, 168, 198}}));
+
+// A frame time that is not a time moves nothing: no step, timer or action sees it, and the
+// timers after it keep their frames.
+TEST_F(SchedulerTest, AFrameTimeThatIsNoTimeStepsByNothing) {
+    struct Probe : Node {
+        std::vector<float> seen;
+        void update(float dt) override { seen.push_back(dt); }
+    };
+    Probe* probe = engine::createAutoreleased<Probe>();
+    scene->addChild(probe);
+    probe->scheduleUpdate();
+    int fires = 0;
+    probe->schedule([&](float) { ++fires; }, "every second", 1.0f);
+    Node* mover = Node::create();
+    scene->addChild(mover);
+    mover->runAction(engine::MoveBy::create(1.0f, engine::Vec2(60.0f, 0.0f)));
+
+    const float bad[] = {NAN, INFINITY, -INFINITY, -1.0f};
+    for (float dt : bad) {
+        stepDt(dt);
+    }
+    for (float dt : probe->seen) {
+        EXPECT_EQ(dt, 0.0f);
+    }
+    EXPECT_EQ(probe->seen.size(), 4u);
+    EXPECT_EQ(fires, 0);
+    EXPECT_EQ(mover->getPositionX(), 0.0f);
+    EXPECT_EQ(logs->count("frame time"), 4u);
+
+    step(60);
+    EXPECT_EQ(fires, 1);
+    EXPECT_FLOAT_EQ(mover->getPositionX(), 60.0f);
+}
 
 TEST_F(SchedulerTest, GlobalTargetTimerRunsAcrossSceneChanges) {
     Plain* target = new Plain();

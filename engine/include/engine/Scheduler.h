@@ -8,7 +8,11 @@
 // Entries added during a tick first run in the next tick; entries removed during a tick never
 // run again, not even later in the same tick. A paused entry keeps its place in the order.
 // The target of a callback is retained while the callback runs, so a handler may remove its
-// own node.
+// own node. A frame time that is NaN, infinite or negative is logged and taken as 0.
+//
+// Timers and actions share one end rule (reachedLength): time is added up in double, and a time
+// within a millionth of the length has reached it. Frame times such as 1/60 s are not exact in
+// binary, so without the slack a 1-second timer at 60 frames per second would fire in frame 61.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +24,15 @@
 namespace engine {
 
 class Ref;
+
+// How close, as a fraction of a length of time, an elapsed time must come to it to have reached
+// it.
+inline constexpr double kTimeEndSlack = 1e-6;
+// Whether `elapsed` seconds have reached a length of `length` seconds; a length of 0 or less is
+// reached at once.
+constexpr bool reachedLength(double elapsed, double length) {
+    return length <= 0.0 || elapsed / length >= 1.0 - kTimeEndSlack;
+}
 
 class Scheduler {
   public:
@@ -63,7 +76,7 @@ class Scheduler {
         float interval = 0.0f;
         unsigned repeat = 0;
         float delay = 0.0f;
-        float elapsed = 0.0f;
+        double elapsed = 0.0;  // since the start or the last fire
         unsigned timesFired = 0;
         bool delayDone = false;
         bool paused = false;

@@ -228,6 +228,8 @@ TEST_F(EntryTest, BountyModeShowsTheFirstTaskAndTheRulesOnlyOnce) {
         seedStore(2);
         g_nCurMode = 2;
         startRun();
+        // Nothing but the rules may pause the run: the hero must not meet a wall and die.
+        freezeWorld();
         VXGameHud* hud = control->getGameHud();
         ASSERT_NE(hud->taskLabel, nullptr);
         EXPECT_EQ(hud->taskLabel->getString(), "1500米");
