@@ -8,6 +8,7 @@
 #include "VXGameSound.h"
 #include "engine/Armature.h"
 #include "engine/Events.h"
+#include "engine/Finite.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/Notifications.h"
@@ -58,7 +59,7 @@ void writeFirstLaunchStore() {
     VXGameSave::updateValue(StoreId::kBountyRulesShown, 0);
     // 1..5; a draw of exactly 1 gives 6, for which the pack has a picture too.
     const float draw = engine::Services::instance().random().uniform();
-    VXGameSave::updateValue(StoreId::kAvatar, static_cast<int>(draw * kAvatarCount + 1));
+    VXGameSave::updateValue(StoreId::kAvatar, engine::saturatingInt(draw * kAvatarCount + 1));
 }
 
 engine::Scene* HelloWorld::createScene() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/Finite.h"
 #include "engine/Notifications.h"
 #include "engine/Scheduler.h"
 #include "engine/Services.h"
@@ -40,7 +41,7 @@ void persistHearts() {
 }
 
 int nowStamp() {
-    return static_cast<int>(currentTimeNow());
+    return engine::saturatingInt(currentTimeNow());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "VXGameSound.h"
 #include "VXMessageBox.h"
 #include "engine/Actions.h"
+#include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/Stage.h"
 #include "menus/PropScene.h"
@@ -110,16 +111,7 @@ void playEffect(int id) {
 
 // A float truncated toward zero; values beyond int's range stop at its ends, NaN gives 0.
 int truncToInt(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483648.0f) {
-        return INT_MAX;
-    }
-    if (value <= -2147483648.0f) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
+    return engine::saturatingInt(value);
 }
 
 int clampToInt(int64_t value) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
@@ -15,7 +16,7 @@ constexpr float kGlyphHeight = 21.0f;
 constexpr uint32_t kFirstGlyph = 46;
 
 std::string percentText(float percent) {
-    return std::to_string(static_cast<int>(percent)) + "/";
+    return std::to_string(engine::saturatingInt(percent)) + "/";
 }
 }  // namespace
 

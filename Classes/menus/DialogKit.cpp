@@ -8,6 +8,7 @@
 
 #include "VXGameSound.h"
 #include "engine/Actions.h"
+#include "engine/Finite.h"
 #include "engine/Label.h"
 #include "engine/Layout.h"
 #include "engine/Stage.h"
@@ -95,16 +96,7 @@ std::string format(const char* fmt, ...) {
 }
 
 int truncToInt(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (value <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
+    return engine::saturatingInt(value);
 }
 
 int addSaturated(int a, int64_t b) {

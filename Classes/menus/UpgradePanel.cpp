@@ -29,7 +29,7 @@ int UpgradePanel::upgradePrice(int row, int level) {
 }
 
 int UpgradePanel::maxLevel(int row) {
-    return static_cast<int>(kHeroPetData[row][kMaxLevel]);
+    return dialogkit::truncToInt(kHeroPetData[row][kMaxLevel]);
 }
 
 bool UpgradePanel::initPanel(const std::string& layoutFile, int selected) {

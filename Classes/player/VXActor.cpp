@@ -9,6 +9,7 @@
 #include "VXGameSound.h"
 #include "engine/Actions.h"
 #include "engine/Armature.h"
+#include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
@@ -57,11 +58,6 @@ void playEffect(int id) {
 
 bool isRoad(int type) {
     return type >= 0 && type <= 3;
-}
-
-// A length of time from a caller: nothing negative or NaN reaches an action.
-float seconds(float duration) {
-    return duration > 0.0f ? duration : 0.0f;
 }
 
 // Bursts a box once: a giant hero has already smashed the coin or prop it then takes, and a
@@ -264,9 +260,7 @@ void VXActor::setPosition(const engine::Vec2& p) {
 
 void VXActor::update(float dt) {
     // A broken frame time moves nothing rather than sending the hero to infinity.
-    if (!std::isfinite(dt) || dt < 0.0f) {
-        dt = 0.0f;
-    }
+    dt = engine::usableSeconds(dt);
     const engine::Rect before = getBoundingBox();
 
     updateGravityEffect(dt);
@@ -296,10 +290,7 @@ void VXActor::update(float dt) {
 }
 
 void VXActor::updateGravityEffect(float dt) {
-    float t = dt >= kLongFrame ? kLongFrameStep : dt;
-    if (!(t > 0.0f)) {
-        t = 0.0f;
-    }
+    const float t = dt >= kLongFrame ? kLongFrameStep : engine::usableSeconds(dt);
     if (getIsIgnoreGravity()) {
         return;
     }
@@ -309,10 +300,12 @@ void VXActor::updateGravityEffect(float dt) {
         updateState(kRun, false);
         return;
     }
+    // A speed or a gravity that is no number (set from outside) holds the hero where it is.
     const float speed = getSpeed();
     const float gravity = getActorGravity();
-    setPositionY(getPositionY() + speed * t - gravity * 0.5f * t * t);
-    setSpeed(speed - gravity * t);
+    const float y = getPositionY();
+    setPositionY(engine::finiteOr(y + speed * t - gravity * 0.5f * t * t, y));
+    setSpeed(engine::finiteOr(speed - gravity * t, 0.0f));
 }
 
 void VXActor::updateCollide(float dt) {
@@ -357,13 +350,13 @@ void VXActor::updateCollide(float dt) {
 
         const engine::Size boxSize = box->getContentSize();
         const engine::Vec2 boxPos = box->getPosition();
-        int ox = static_cast<int>(heroSize.width / 2.0f + boxSize.width / 2.0f -
-                                  std::fabs(p.x - boxPos.x));
+        int ox = engine::saturatingInt(heroSize.width / 2.0f + boxSize.width / 2.0f -
+                                       std::fabs(p.x - boxPos.x));
         if (!(p.x > boxPos.x)) {
             ox = -ox;
         }
-        int oy = static_cast<int>(heroSize.height / 2.0f + boxSize.height / 2.0f -
-                                  std::fabs(p.y - boxPos.y));
+        int oy = engine::saturatingInt(heroSize.height / 2.0f + boxSize.height / 2.0f -
+                                       std::fabs(p.y - boxPos.y));
         if (!(p.y > boxPos.y)) {
             oy = -oy;
         }
@@ -429,7 +422,7 @@ void VXActor::updateCollide(float dt) {
     setIsOnLand(landedThisFrame_);
     setIsOnBlock(blockedThisFrame_);
 
-    const float d = map != nullptr ? map->getSpeed() * dt : 0.0f;
+    const float d = map != nullptr ? engine::finiteOr(map->getSpeed() * dt, 0.0f) : 0.0f;
     float m = 0.0f;
     if (getIsOnBlock()) {
         m = -d;
@@ -443,7 +436,7 @@ void VXActor::updateCollide(float dt) {
             m = -d / 4.0f;
         }
     }
-    setPosition(engine::Vec2(p.x + m, p.y));
+    setPosition(engine::Vec2(engine::finiteOr(p.x + m, start.x), engine::finiteOr(p.y, start.y)));
 }
 
 // ---- jumps and slides -----------------------------------------------------------------------
@@ -563,7 +556,7 @@ void VXActor::takeHit() {
 void VXActor::autoCoin(float duration) {
     setIsAutoCoin(true);
     // Every magnet runs its own wait; the first to end switches the magnet off.
-    runAction(engine::Sequence::create(engine::Delay::create(seconds(duration)),
+    runAction(engine::Sequence::create(engine::Delay::create(engine::usableSeconds(duration)),
                                        engine::CallBack::create([this] { autoCoinCallBack(); })));
 }
 
@@ -627,7 +620,7 @@ void VXActor::updateDefense() {
 // ---- power-ups ------------------------------------------------------------------------------
 
 void VXActor::fly(float duration, bool force) {
-    flyDuration_ = seconds(duration);
+    flyDuration_ = engine::usableSeconds(duration);
     playEffect(SoundEffect::kFlyBegin);
     if (getIsFlying() && !force) {
         return;
@@ -673,7 +666,7 @@ void VXActor::fly_huge(float duration) {
     setIsHuge(true);
     changeContentSize(getActorState() == kSlide ? 1 : 2);
     startBlink();
-    runAction(engine::Sequence::create(engine::Delay::create(seconds(duration)),
+    runAction(engine::Sequence::create(engine::Delay::create(engine::usableSeconds(duration)),
                                        engine::CallBack::create([this] { fly_hugeCallBack(); })));
 }
 
@@ -692,7 +685,7 @@ void VXActor::huge(float duration) {
     }
     changeContentSize(getActorState() == kSlide ? 1 : 2);
     // The last second blinks as a warning (every caller asks for 5 s: four plain, one blinking).
-    const float total = seconds(duration);
+    const float total = engine::usableSeconds(duration);
     const float last = std::min(total, kHugeLast);
     runAction(engine::Sequence::create(
         engine::Delay::create(total - last), engine::CallBack::create([this] { fly_tip(); }),

@@ -1,6 +1,7 @@
 #include "run/VXControlLayer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "VXGameSound.h"
 #include "engine/Actions.h"
 #include "engine/Armature.h"
+#include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
@@ -75,15 +77,11 @@ int propPrice(int index) {
     return std::atoi(kPropPriceText[index]);
 }
 
-// Whole metres of a distance in pixels. Kept within the int range (and NaN-safe) so the
-// conversion is defined whatever the map reports.
+// Whole metres of a distance in pixels, whatever the map reports: nothing below 0, and a ceiling
+// that leaves the milestones (thousands of metres) room to count in an int.
 int metresOf(float pixels) {
-    constexpr float kMaxMetres = 2.0e9f;
-    const float metres = pixels / 20.0f;
-    if (!(metres > 0.0f)) {
-        return 0;
-    }
-    return metres < kMaxMetres ? static_cast<int>(metres) : static_cast<int>(kMaxMetres);
+    constexpr int kMaxMetres = 2000000000;
+    return std::clamp(engine::saturatingInt(pixels / 20.0f), 0, kMaxMetres);
 }
 
 // Owned props; a damaged negative count counts as none.
@@ -293,7 +291,7 @@ void VXControlLayer::update(float /*dt*/) {
     }
 
     const int score = Actor_->getScore();
-    const int scoreGain = score - lastScore;
+    const auto scoreGain = static_cast<int64_t>(score) - lastScore;
     distance = metresOf(MapLayer_->runDistance);
     lastScore = score;
 

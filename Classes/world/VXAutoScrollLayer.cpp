@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/SpriteFrames.h"
 #include "engine/Texture.h"
@@ -41,7 +42,10 @@ bool VXAutoScrollLayer::initStrip() {
 }
 
 void VXAutoScrollLayer::update(float dt) {
-    const float x = getPositionX() + speed_ * dt;
+    // A step that is no number would leave the strip where no wrap finds it, and its band gone
+    // for the run; a place that is none already starts over from the back position.
+    const float move = engine::finiteOr(speed_ * engine::usableSeconds(dt), 0.0f);
+    const float x = engine::finiteOr(getPositionX() + move, backPos_.x);
     setPositionX(x);
     // Keeping the overshoot keeps the band seamless whatever the frame time.
     const float overshoot = x - aimPos_.x;

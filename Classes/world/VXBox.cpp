@@ -5,6 +5,7 @@
 
 #include "VXGameSound.h"
 #include "engine/Actions.h"
+#include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/SpriteFrames.h"
 #include "world/VXMapLayer.h"
@@ -99,7 +100,9 @@ engine::Vec2 VXBox::getRightPos() const {
 }
 
 bool VXBox::shouldBeRecycle() const {
-    return isRemove_ || getRightPos().x <= 0.0f;
+    // A box whose place is no number can be neither seen nor touched: it goes too, rather than
+    // stay on the track for good.
+    return isRemove_ || !(getRightPos().x > 0.0f);
 }
 
 bool VXBox::shouldBeMoveWithMap() const {
@@ -144,11 +147,12 @@ void VXBox::updateForMoveToAim(float dt) {
         return;
     }
     const engine::Vec2 delta = aimNode_->getPosition() - getPosition();
-    const float length = delta.length();
+    // No way to go (at the aim already, or an aim that is no place): the box waits.
+    const float length = engine::finiteOr(delta.length(), 0.0f);
     if (length <= 0.0f) {
         return;
     }
-    setPosition(getPosition() + delta / length * (kMagnetSpeed * dt));
+    setPosition(getPosition() + delta / length * (kMagnetSpeed * engine::usableSeconds(dt)));
 }
 
 void VXBox::showCollideEffect() {
@@ -169,7 +173,7 @@ void VXBox::showLandEffect(engine::Vec2 /*offset*/) {
         }
     } else if (type_ == 19) {
         // The block's top sinks to the screen bottom at about 40 px a second, in whole seconds.
-        const int top = static_cast<int>(getPositionY() + getContentSize().height / 2.0f);
+        const int top = engine::saturatingInt(getPositionY() + getContentSize().height / 2.0f);
         if (top <= 0) {
             return;  // already below the screen bottom: there is nothing left to sink
         }

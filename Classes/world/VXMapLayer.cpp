@@ -8,6 +8,7 @@
 #include "GameData.h"
 #include "VXGameSound.h"
 #include "engine/Actions.h"
+#include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/Stage.h"
 #include "world/VXAutoScrollLayer.h"
@@ -27,7 +28,7 @@ float uniform() {
 // (int)(random x n): a draw of exactly 1 gives n, one past the last index; callers that index
 // a table must clamp.
 int drawInt(float scale) {
-    return static_cast<int>(uniform() * scale);
+    return engine::saturatingInt(uniform() * scale);
 }
 
 // A theme draw of exactly 1 would be theme 12, which does not exist: it becomes the last one.
@@ -169,16 +170,17 @@ void VXMapLayer::update(float dt) {
     if (isMapStop_) {
         return;
     }
-    // A frame never moves the world back, nor by more than half a second of travel.
-    dt = dt >= 0.0f ? std::min(dt, world::kMaxFrameTime) : 0.0f;
-    const float d = speed_ * dt;
+    // A frame never moves the world back, nor by more than half a second of travel; a frame
+    // time or a speed that is no number moves nothing.
+    dt = std::min(engine::usableSeconds(dt), world::kMaxFrameTime);
+    const float d = engine::finiteOr(speed_ * dt, 0.0f);
     runDistance += d;
 
     // By index: nothing is added or removed while the boxes move.
     for (std::size_t i = 0; i < boxArray_.size(); ++i) {
         VXBox* box = boxArray_[i];
         if (box->shouldBeMoveWithMap()) {
-            box->setPositionX(box->getPositionX() - d * box->getSpeedScale());
+            box->setPositionX(box->getPositionX() - engine::finiteOr(d * box->getSpeedScale(), d));
         }
     }
     roadEndX -= d;
@@ -235,15 +237,9 @@ void VXMapLayer::update(float dt) {
 }
 
 void VXMapLayer::updateMapLevel() {
-    // Compared as a float: a huge distance must not overflow the conversion.
-    const float level = runDistance / 800.0f / 20.0f;
-    if (level >= 9.0f) {
-        mapLevel_ = 9;
-    } else if (level <= 0.0f) {
-        mapLevel_ = 0;
-    } else {
-        mapLevel_ = static_cast<int>(level);
-    }
+    // A distance that is no number is level 0; a huge one level 9.
+    mapLevel_ =
+        std::clamp(engine::saturatingInt(runDistance / 800.0f / 20.0f), 0, world::kMapLevels - 1);
 }
 
 // ---- roads ------------------------------------------------------------------------------
@@ -461,7 +457,7 @@ void VXMapLayer::createBoxOnRoad(VXRoad* road) {
         if (pw <= 0.0f) {
             m = 0;
         } else if (pw * static_cast<float>(m) > width) {
-            m = std::max(0, static_cast<int>(width / pw - 1.0f));
+            m = std::max(0, engine::saturatingInt(width / pw - 1.0f));
         }
         for (int i = 0; i < m; ++i) {
             VXBox* box = createBoxWithType(type);
@@ -488,7 +484,7 @@ bool VXMapLayer::createBoxInRect(const Vec2& from, const Vec2& to, bool force) {
     if (uniform() > world::kCrowdProbability[static_cast<std::size_t>(level)] && !force) {
         return false;
     }
-    const int cells = static_cast<int>(to.x - from.x) / world::kCrowdCell;
+    const int cells = engine::saturatingInt(to.x - from.x) / world::kCrowdCell;
     const int count = cells < 3 ? 0 : cells - 2;
     const Vec2 mid = (from + to) * 0.5f;
     const auto span = static_cast<float>(count * world::kCrowdCell);
@@ -749,7 +745,8 @@ void VXMapLayer::showGuideRoad() {
         const engine::Size size = spring->getContentSize();
         spring->setPosition(L + 0.2f * W, T + size.height / 2.0f - 12.0f);
         boxBatchNode_->addChild(spring, world::kZGroundBox);
-        guideTriggerX[0] = static_cast<int>(spring->getPositionX() - size.width / 2.0f - 350.0f);
+        guideTriggerX[0] =
+            engine::saturatingInt(spring->getPositionX() - size.width / 2.0f - 350.0f);
     }
     for (int i = 0; i < 5; ++i) {
         VXBox* bar = createBoxWithType(10);
@@ -761,7 +758,7 @@ void VXMapLayer::showGuideRoad() {
                          T + size.height / 2.0f + 50.0f);
         boxBatchNode_->addChild(bar, world::kZGroundBox);
     }
-    guideTriggerX[1] = static_cast<int>(L + 0.35f * W - 600.0f);
+    guideTriggerX[1] = engine::saturatingInt(L + 0.35f * W - 600.0f);
     const int coins = road->getRoadLength();
     for (int i = 0; i < coins; ++i) {
         VXBox* coin = createBoxWithType(11);
@@ -773,7 +770,7 @@ void VXMapLayer::showGuideRoad() {
                           T + size.height / 2.0f);
         boxBatchNode_->addChild(coin, world::kZCoin);
         if (i == 0) {
-            guideTriggerX[2] = static_cast<int>(coin->getPositionX() - 380.0f);
+            guideTriggerX[2] = engine::saturatingInt(coin->getPositionX() - 380.0f);
         }
     }
     for (int i = 0; i < 5; ++i) {
@@ -787,7 +784,7 @@ void VXMapLayer::showGuideRoad() {
             T + size.height / 2.0f);
         boxBatchNode_->addChild(obstacle, world::kZCoin);
         if (i == 0) {
-            guideTriggerX[3] = static_cast<int>(obstacle->getPositionX() - 400.0f);
+            guideTriggerX[3] = engine::saturatingInt(obstacle->getPositionX() - 400.0f);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/SpriteFrames.h"
 #include "world/VXWorldTables.h"
@@ -79,7 +80,7 @@ void VXRoad::initRoad() {
         tile->setPosition(static_cast<float>(lengthLine_), 0.0f);
         addChild(tile);
         length = static_cast<float>(lengthLine_) + tile->getContentSize().width;
-        lengthLine_ = static_cast<int>(length);
+        lengthLine_ = engine::saturatingInt(length);
         return tile;
     };
     engine::Sprite* leftCap = addTile(0);
@@ -87,7 +88,7 @@ void VXRoad::initRoad() {
         addTile(i % 2 + 1);
     }
     addTile(3);
-    hightLine_ = leftCap != nullptr ? static_cast<int>(leftCap->getContentSize().height) : 0;
+    hightLine_ = leftCap != nullptr ? engine::saturatingInt(leftCap->getContentSize().height) : 0;
 }
 
 void VXRoad::visit(engine::DrawList& list, const engine::Transform& parentTransform,

@@ -2,6 +2,7 @@
 // rising through roads, running off a road's end, the drift towards the running x and the
 // off-screen rules.
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -41,13 +42,38 @@ TEST_F(HeroMovementTest, GravityTreatsLongFramesAsShortOnes) {
 TEST_F(HeroMovementTest, BrokenFrameTimesMoveNothing) {
     map->setSpeed(450.0f);
     for (float dt :
-         {-0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+         {-0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(dt);
         VXActor* made = makeHero(0, {200.0f, 300.0f});
         made->setSpeed(200.0f);
         made->update(dt);
         EXPECT_EQ(made->getPosition(), engine::Vec2(200.0f, 300.0f));
         EXPECT_EQ(made->getSpeed(), 200.0f);
+        made->removeFromParent();
+    }
+}
+
+TEST_F(HeroMovementTest, SpeedsThatAreNoNumberLeaveTheHeroWhereItIs) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float speed;
+        float gravity;
+        float mapSpeed;
+    };
+    for (const Case& c :
+         {Case{kNaN, kGravity, 450.0f}, Case{kInf, kGravity, 450.0f}, Case{0.0f, kNaN, 450.0f},
+          Case{0.0f, -kInf, 450.0f}, Case{0.0f, 0.0f, kNaN}}) {
+        SCOPED_TRACE(testing::Message() << c.speed << " " << c.gravity << " " << c.mapSpeed);
+        map->setSpeed(c.mapSpeed);
+        VXActor* made = makeHero(0, {200.0f, 300.0f});
+        made->setSpeed(c.speed);
+        made->setActorGravity(c.gravity);
+        made->update(kFrame);
+        EXPECT_TRUE(std::isfinite(made->getPositionX()));
+        EXPECT_EQ(made->getPositionY(), 300.0f);
+        EXPECT_TRUE(std::isfinite(made->getSpeed()));
         made->removeFromParent();
     }
 }

@@ -2,6 +2,7 @@
 // effects they play when the hero hits them.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,9 @@ TEST_F(BoxTest, BoxIsRecycledOnceItsRightEdgeReachesTheScreensLeftEdge) {
     map->setIsMapStop(false);
     for (const Case& c :
          {Case{11, 0.0f, true, true}, Case{11, 0.5f, false, false}, Case{11, -40.0f, true, true},
-          Case{4, 0.0f, true, false}, Case{4, 1.0f, false, false}}) {
+          Case{4, 0.0f, true, false}, Case{4, 1.0f, false, false},
+          // A place that is no number can be neither seen nor taken.
+          Case{11, NAN, true, true}, Case{4, NAN, true, false}}) {
         SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.rightEdge));
         clearTrack();
         map->getBoxFreeArray()->clear();
@@ -206,6 +209,27 @@ TEST_F(BoxTest, FlyingBoxFliesToItsFirstAimAndLeavesTheMapsScrolling) {
     map->setIsMapStop(true);
     step(3);
     EXPECT_EQ(coin->getPosition(), at);
+}
+
+TEST_F(BoxTest, AFlyingBoxTakesNoStepThatIsNoNumber) {
+    struct Case {
+        float dt;
+        Vec2 aim;
+    };
+    for (const Case& c : {Case{NAN, Vec2(250.0f, 200.0f)}, Case{INFINITY, Vec2(250.0f, 200.0f)},
+                          Case{-1.0f, Vec2(250.0f, 200.0f)}, Case{kFrame, Vec2(NAN, 200.0f)},
+                          Case{kFrame, Vec2(INFINITY, INFINITY)}}) {
+        SCOPED_TRACE(testing::Message() << c.dt << " to (" << c.aim.x << ", " << c.aim.y << ")");
+        engine::Node* aim = engine::Node::create();
+        aim->setPosition(c.aim);
+        control->addChild(aim);
+        VXBox* coin = addBox(11, Vec2(500.0f, 200.0f));
+        coin->flyToAim(aim);
+        coin->updateForMoveToAim(c.dt);
+        EXPECT_EQ(coin->getPosition(), Vec2(500.0f, 200.0f));
+        coin->remove();
+        aim->removeFromParent();
+    }
 }
 
 TEST_F(BoxTest, BoxOnItsAimStaysPutAndTheMapDoesNotMoveIt) {

@@ -192,7 +192,8 @@ TEST_F(MapLayerTest, MapLevelFollowsTheDistanceEvery16000Pixels) {
     };
     for (const Case& c :
          {Case{0.0f, 0}, Case{15999.0f, 0}, Case{16000.0f, 1}, Case{8.5f * 16000.0f, 8},
-          Case{9.0f * 16000.0f, 9}, Case{50.0f * 16000.0f, 9}, Case{3.0e38f, 9}}) {
+          Case{9.0f * 16000.0f, 9}, Case{50.0f * 16000.0f, 9}, Case{3.0e38f, 9}, Case{-5.0f, 0},
+          Case{NAN, 0}, Case{INFINITY, 9}, Case{-INFINITY, 0}}) {
         map->runDistance = c.distance;
         map->updateMapLevel();
         EXPECT_EQ(map->getMapLevel(), c.level) << c.distance;
@@ -224,8 +225,9 @@ TEST_F(MapLayerTest, OneFrameMovesAtMostHalfASecondOfTravel) {
         float dt;
         float distance;
     };
-    for (const Case& c : {Case{1.0f / 60.0f, 7.5f}, Case{0.5f, 225.0f}, Case{2.0f, 225.0f},
-                          Case{-1.0f, 0.0f}, Case{std::nanf(""), 0.0f}}) {
+    for (const Case& c :
+         {Case{1.0f / 60.0f, 7.5f}, Case{0.5f, 225.0f}, Case{2.0f, 225.0f}, Case{-1.0f, 0.0f},
+          Case{std::nanf(""), 0.0f}, Case{INFINITY, 0.0f}, Case{-INFINITY, 0.0f}}) {
         SCOPED_TRACE(c.dt);
         ASSERT_NE(makeMap(), nullptr);
         VXBox* road = boxes().front();

@@ -54,7 +54,11 @@ TEST_F(ParallaxTest, StripWrapsAtItsAimKeepingTheOvershoot) {
     for (const Case& c :
          {Case{-799.9f, -12.0f, 1.0f / 60.0f, 799.9f}, Case{-700.0f, -60.0f, 1.0f / 60.0f, -701.0f},
           Case{0.0f, 0.0f, 1.0f / 60.0f, 0.0f}, Case{-800.0f, 0.0f, 0.5f, 800.0f},
-          Case{-750.0f, -400.0f, 0.5f, 650.0f}, Case{100.0f, 30.0f, 1.0f, 130.0f}}) {
+          Case{-750.0f, -400.0f, 0.5f, 650.0f}, Case{100.0f, 30.0f, 1.0f, 130.0f},
+          // No number anywhere: the strip stands, or starts over from its back position.
+          Case{-700.0f, -60.0f, NAN, -700.0f}, Case{-700.0f, -60.0f, INFINITY, -700.0f},
+          Case{-700.0f, NAN, 1.0f / 60.0f, -700.0f}, Case{-700.0f, -INFINITY, 0.0f, -700.0f},
+          Case{NAN, -60.0f, 1.0f / 60.0f, 800.0f}}) {
         SCOPED_TRACE(std::to_string(c.x) + " at " + std::to_string(c.speed));
         VXAutoScrollLayer* strip = makeStrip();
         ASSERT_NE(strip, nullptr);
