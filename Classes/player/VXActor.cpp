@@ -1,7 +1,9 @@
 #include "player/VXActor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -72,6 +74,8 @@ void burst(VXBox* box) {
 }  // namespace
 
 // ---- creation -------------------------------------------------------------------------------
+
+VXActor::~VXActor() = default;
 
 VXActor* VXActor::createActor(int type) {
     // The cache logs an unknown name itself.
@@ -250,6 +254,10 @@ void VXActor::changeContentSize(int kind) {
 void VXActor::death() {
     updateState(kDead, false);
     unscheduleUpdate();
+}
+
+void VXActor::setMapLayer(VXMapLayer* map) {
+    mapLayer_ = map;
 }
 
 void VXActor::setPosition(const engine::Vec2& p) {
@@ -495,7 +503,9 @@ bool VXActor::collideWithGift(VXBox* box) {
     }
     if (type >= 0 && !box->getIsGiveCoin()) {
         box->setIsGiveCoin(true);
-        setScore(getScore() + world::boxScore(type));
+        // The score stops at the largest int rather than wrap to a negative one.
+        const int64_t score = static_cast<int64_t>(getScore()) + world::boxScore(type);
+        setScore(static_cast<int>(std::min<int64_t>(score, INT_MAX)));
     }
     // A flying hero smashes everything that is not a road.
     if (getIsFlying() && type > 3) {
@@ -577,14 +587,10 @@ void VXActor::autoCoinGet(VXBox* box) {
 }
 
 void VXActor::updateHp(int delta) {
-    int hp = getHp() + delta;
-    const int most = typeRow().hp;
-    if (hp < 0) {
-        hp = 0;
-    } else if (hp > most) {
-        hp = most;
-    }
-    setHp(hp);
+    // Added in 64 bits, so a change of any size (all points at once, a damaged count) ends
+    // within 0 and the type's most.
+    const int64_t hp = static_cast<int64_t>(getHp()) + delta;
+    setHp(static_cast<int>(std::clamp<int64_t>(hp, 0, typeRow().hp)));
 }
 
 void VXActor::showDefense() {

@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "engine/Ref.h"
 #include "engine/Sprite.h"
 #include "player/VXActorData.h"
 
@@ -72,8 +73,10 @@ class VXActor : public engine::Sprite {
     virtual void setIsWithDefense(bool on) { isWithDefense_ = on; }
     virtual int getActorState() const { return actorState_; }
     virtual void setActorState(int state) { actorState_ = state; }
-    virtual VXMapLayer* getMapLayer() const { return mapLayer_; }
-    virtual void setMapLayer(VXMapLayer* map) { mapLayer_ = map; }
+    virtual VXMapLayer* getMapLayer() const { return mapLayer_.get(); }
+    // The map is the hero's sibling, not its child, so the hero holds it: a map taken out of
+    // the tree stays whole for as long as the hero still reads it.
+    virtual void setMapLayer(VXMapLayer* map);
 
     // Only forwards to the sprite's.
     void setPosition(const engine::Vec2& p) override;
@@ -129,7 +132,7 @@ class VXActor : public engine::Sprite {
     VXActor() = default;
 
   protected:
-    ~VXActor() override = default;
+    ~VXActor() override;
 
   private:
     // The type row, or a stand-in for a type outside the table (nothing guards the callers).
@@ -158,7 +161,7 @@ class VXActor : public engine::Sprite {
     int hp_ = 0;
     bool isWithDefense_ = false;
     int actorState_ = 0;
-    VXMapLayer* mapLayer_ = nullptr;
+    engine::RefPtr<VXMapLayer> mapLayer_;
 
     int jumpCount_ = 0;
     bool blockedThisFrame_ = false;

@@ -320,6 +320,14 @@ void VXMapLayer::reset() {
 }
 
 void VXMapLayer::extraSpeed(float duration, int extra) {
+    // A boost needs a length of time. One of NaN, infinite or negative seconds is not started:
+    // its speed would throw the world forward for a frame before the delay, which takes such a
+    // length as none, ended it. A running boost goes on.
+    if (!engine::isUsableSeconds(duration)) {
+        engine::log("VXMapLayer: a boost of %g s is no boost; the speed stays",
+                    static_cast<double>(duration));
+        return;
+    }
     if (getActionByTag(kMapBoostTag) != nullptr) {
         stopActionByTag(kMapBoostTag);
         extraSpeedCallBack();

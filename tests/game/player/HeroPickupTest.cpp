@@ -1,6 +1,8 @@
 // What touching a box does apart from physics: points, items, the plane and the shield, hit
 // points, and the magnet.
 
+#include <climits>
+
 #include "GameData.h"
 #include "HeroTrack.h"
 #include "engine/Particles.h"
@@ -264,7 +266,17 @@ TEST_F(HeroPickupTest, HitPointsStayBetweenNoneAndTheTypesMost) {
         int after;
     };
     const Case cases[] = {
-        {1, 1, 1}, {1, -5, 0}, {1, -1, 0}, {0, 1, 1}, {0, -1, 0}, {0, 3, 1},
+        {1, 1, 1},
+        {1, -5, 0},
+        {1, -1, 0},
+        {0, 1, 1},
+        {0, -1, 0},
+        {0, 3, 1},
+        {1, INT_MAX, 1},
+        {1, INT_MIN, 0},
+        // A count damaged from outside still ends in range.
+        {INT_MAX, 1, 1},
+        {-5, INT_MIN, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.delta);
@@ -276,6 +288,15 @@ TEST_F(HeroPickupTest, HitPointsStayBetweenNoneAndTheTypesMost) {
         EXPECT_EQ(hero->getActorState(), 4);
         hero->removeFromParent();
     }
+}
+
+TEST_F(HeroPickupTest, TheScoreStopsAtTheLargestInt) {
+    standing();
+    hero->setScore(INT_MAX - 100);
+    VXBox* gem = addBox(16, {600.0f, 300.0f});
+    ASSERT_NE(gem, nullptr);
+    hero->collideWithGift(gem);
+    EXPECT_EQ(hero->getScore(), INT_MAX);
 }
 
 struct Pull {

@@ -214,6 +214,22 @@ TEST_F(HeroStateTest, DeathIgnoresEveryLaterRequestAndStopsTheStep) {
     EXPECT_EQ(hero->getActorState(), 0);
 }
 
+// The map is the hero's sibling in the run, not its child: taken out of the tree (and so let go
+// by its parent) it stays whole for as long as the hero reads it.
+TEST_F(HeroStateTest, TheHeroHoldsItsMapWhenTheMapLeavesTheTree) {
+    makeHero(0, {250.0f, 300.0f});
+    addBox(11, {250.0f, 300.0f});
+    map->removeFromParentAndCleanup(true);
+    map = nullptr;
+    step(3);
+    ASSERT_NE(hero->getMapLayer(), nullptr);
+    EXPECT_EQ(hero->getScore(), 20) << "the coin on the held map is still taken";
+
+    hero->setMapLayer(nullptr);
+    step();
+    EXPECT_EQ(hero->getMapLayer(), nullptr);
+}
+
 TEST_F(HeroStateTest, SlidingHalvesTheCollisionHeightAndLeavingRestoresIt) {
     VXRoad* road = addRoad(0.0f, 10);
     makeHero(0);

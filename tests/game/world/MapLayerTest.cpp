@@ -325,6 +325,24 @@ TEST_F(MapLayerTest, SecondBoostEndsTheFirstAtOnceAndRunsItsOwnTime) {
     EXPECT_FLOAT_EQ(map->getSpeed(), 450.0f);
 }
 
+TEST_F(MapLayerTest, ABoostWithoutALengthOfTimeIsNotStartedAndTheRunningOneGoesOn) {
+    ASSERT_NE(makeMap(), nullptr);
+    for (float duration : {NAN, INFINITY, -INFINITY, -1.0f}) {
+        SCOPED_TRACE(duration);
+        map->extraSpeed(duration, 10000);
+        EXPECT_FLOAT_EQ(map->getSpeed(), 450.0f);
+        EXPECT_FLOAT_EQ(map->getSpeedExtra(), 0.0f);
+        EXPECT_EQ(map->getActionByTag(9), nullptr);
+    }
+    EXPECT_EQ(logs->count("is no boost"), 4u);
+
+    map->extraSpeed(1.0f, 100);
+    map->extraSpeed(NAN, 200);
+    EXPECT_FLOAT_EQ(map->getSpeed(), 550.0f);
+    EXPECT_FLOAT_EQ(map->getSpeedExtra(), 100.0f);
+    EXPECT_NE(map->getActionByTag(9), nullptr);
+}
+
 // ---- missing art ----------------------------------------------------------------------------
 
 TEST_F(MapLayerTest, MissingRoadArtLogsAndStopsGeneratingForTheFrame) {
