@@ -1,8 +1,8 @@
 #include "engine/Action.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "engine/Finite.h"
 #include "engine/Node.h"
 #include "engine/Scheduler.h"
 #include "engine/Services.h"
@@ -33,7 +33,7 @@ void Action::update(float) {}
 // ---- FiniteTimeAction -----------------------------------------------------------------------
 
 void FiniteTimeAction::setDuration(float d) {
-    if (!std::isfinite(d) || d < 0.0f) {
+    if (!isUsableSeconds(d)) {
         logWith(LogLevel::Warning, kTag, "action duration %f is not usable; taken as 0",
                 static_cast<double>(d));
         d = 0.0f;
@@ -188,7 +188,7 @@ void ActionManager::resumeTarget(Node* target) {
 }
 
 void ActionManager::update(float dt) {
-    if (!std::isfinite(dt) || dt < 0.0f) {
+    if (!isUsableSeconds(dt)) {
         logWith(LogLevel::Warning, kTag, "frame time %f is not usable; actions step by 0",
                 static_cast<double>(dt));
         dt = 0.0f;

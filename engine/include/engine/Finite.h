@@ -3,9 +3,10 @@
 //
 // One frame time, speed or position that comes out NaN or infinite (a stalled clock, a damaged
 // value from outside, a division by nothing) spreads into everything computed from it, and a
-// float outside int's range (NaN included) turned into an int is undefined behaviour. Every
-// per-frame step and every float-to-int conversion of the engine and the game goes through
-// these helpers, so there is one rule for such values and not a guard of its own at each site.
+// float outside int's range (NaN included) turned into an int is undefined behaviour. The
+// scheduler and the actions read their frame times through these helpers, and so does every
+// per-frame step and every float-to-int conversion of the game: one rule for such values, not
+// a guard of its own at each site.
 
 #include <climits>
 #include <cmath>
