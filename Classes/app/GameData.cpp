@@ -8,6 +8,7 @@ int g_nCurMode = 0;
 int BASE_SPEED = 0;
 int SUPER_SPEED = 0;
 bool startMenuShown = false;
+bool savingOffNoticeShown = false;
 
 void resetGameProcessState() {
     // The timer goes first: it must leave the scheduler before anything it reads is reset.
@@ -20,6 +21,7 @@ void resetGameProcessState() {
     BASE_SPEED = 0;
     SUPER_SPEED = 0;
     startMenuShown = false;
+    savingOffNoticeShown = false;
     // Leaderboard scores live only in memory: a new process starts with none.
     for (int& score : rankScores) {
         score = 0;

@@ -13,10 +13,14 @@ extern int BASE_SPEED;
 extern int SUPER_SPEED;
 // Set once the start menu has been built since the loading scene ran. false at process start.
 extern bool startMenuShown;
+// Set once the start menu has told the player that progress is not being saved (the settings
+// file could not be used). false at process start.
+extern bool savingOffNoticeShown;
 
 // Puts every game-wide global and singleton of the application group back to its state at
 // process start: hearts 5 and no recovery stamp, the recovery timer unscheduled and destroyed,
-// the store and sound singletons destroyed, run settings 0, startMenuShown false. It touches
+// the store and sound singletons destroyed, run settings 0, startMenuShown and
+// savingOffNoticeShown false. It touches
 // neither the settings store nor the audio backend, so it is safe at any time, also before the
 // engine's services are set up.
 void resetGameProcessState();

@@ -32,34 +32,72 @@ constexpr char kEventBuyCoin[] = "TAG_BUY_COIN";
 constexpr int kStartingGold = 1000;
 constexpr int kAvatarCount = 5;
 
+struct StartingValue {
+    int id;
+    int value;
+};
+
+// What a new player starts with, in the order it is written; the avatar, drawn, comes after.
+constexpr StartingValue kStartingValues[] = {
+    {StoreId::kTutorialStage, 1},         {StoreId::kHeroLevelFirst, 1},
+    {StoreId::kHeroLevelFirst + 1, 1},    {StoreId::kHeroLevelFirst + 2, 1},
+    {StoreId::kPetLevelFirst, 1},         {StoreId::kPetLevelFirst + 1, 1},
+    {StoreId::kPetLevelFirst + 2, 1},     {StoreId::kHeroOwnedFirst, 1},
+    {StoreId::kHeroOwnedFirst + 1, 1},    {StoreId::kHeroOwnedFirst + 2, 1},
+    {StoreId::kPetOwnedFirst, 1},         {StoreId::kPetOwnedFirst + 1, 1},
+    {StoreId::kPetOwnedFirst + 2, 1},     {StoreId::kPetSelect, -1},
+    {StoreId::kGold, kStartingGold},      {StoreId::kMusicSwitch, 0},  // on
+    {StoreId::kSoundSwitch, 0},                                        // on
+    {StoreId::kModeUnlockedFirst, 1},     {StoreId::kModeUnlockedFirst + 1, 0},
+    {StoreId::kModeUnlockedFirst + 2, 0}, {StoreId::kUnusedFirstLaunch, 0},
+    {StoreId::kBountyRulesShown, 0},
+};
+
+// 1..5; a draw of exactly 1 gives 6, for which the pack has a picture too.
+int drawAvatar() {
+    const float draw = engine::Services::instance().random().uniform();
+    return engine::saturatingInt(draw * kAvatarCount + 1);
+}
+
 }  // namespace
 
 void writeFirstLaunchStore() {
-    VXGameSave::updateValue(StoreId::kTutorialStage, 1);
-    for (int i = 0; i < kHeroCount; ++i) {
-        VXGameSave::updateValue(StoreId::kHeroLevelFirst + i, 1);
+    // One file: a kill leaves a new player's whole profile or none of it.
+    VXGameSave::Transaction saving;
+    for (const StartingValue& v : kStartingValues) {
+        VXGameSave::updateValue(v.id, v.value);
     }
-    for (int i = 0; i < kPetCount; ++i) {
-        VXGameSave::updateValue(StoreId::kPetLevelFirst + i, 1);
+    VXGameSave::updateValue(StoreId::kAvatar, drawAvatar());
+}
+
+int completeFirstLaunchStore() {
+    // Written one at a time, the first launch ended with the avatar, which nothing else writes:
+    // a profile with the tutorial stage and without an avatar was cut short.
+    if (VXGameSave::getDataById(StoreId::kTutorialStage) == 0 ||
+        VXGameSave::hasValue(StoreId::kAvatar)) {
+        return 0;
     }
-    for (int i = 0; i < kHeroCount; ++i) {
-        VXGameSave::updateBuyHero(StoreId::kHeroOwnedFirst + i, true);
+    // Only what was never written: a value that is there, whatever it holds, may have been
+    // earned.
+    VXGameSave::Transaction saving;
+    int written = 0;
+    for (const StartingValue& v : kStartingValues) {
+        if (!VXGameSave::hasValue(v.id)) {
+            VXGameSave::updateValue(v.id, v.value);
+            ++written;
+        }
     }
-    for (int i = 0; i < kPetCount; ++i) {
-        VXGameSave::updateBuyPet(StoreId::kPetOwnedFirst + i, true);
+    if (!VXGameSave::hasValue(StoreId::kAvatar)) {
+        VXGameSave::updateValue(StoreId::kAvatar, drawAvatar());
+        ++written;
     }
-    VXGameSave::updateHeroPet(-1);
-    VXGameSave::updateValue(StoreId::kGold, kStartingGold);
-    VXGameSave::setMusicSwitch(true);
-    VXGameSave::setSoundSwitch(true);
-    VXGameSave::updateValue(StoreId::kModeUnlockedFirst, 1);
-    VXGameSave::updateValue(StoreId::kModeUnlockedFirst + 1, 0);
-    VXGameSave::updateValue(StoreId::kModeUnlockedFirst + 2, 0);
-    VXGameSave::updateValue(StoreId::kUnusedFirstLaunch, 0);
-    VXGameSave::updateValue(StoreId::kBountyRulesShown, 0);
-    // 1..5; a draw of exactly 1 gives 6, for which the pack has a picture too.
-    const float draw = engine::Services::instance().random().uniform();
-    VXGameSave::updateValue(StoreId::kAvatar, engine::saturatingInt(draw * kAvatarCount + 1));
+    if (written > 0) {
+        engine::logWith(engine::LogLevel::Warning, "runa",
+                        "loading: the first launch of this profile was cut short; %d missing "
+                        "starting value(s) written",
+                        written);
+    }
+    return written;
 }
 
 engine::Scene* HelloWorld::createScene() {
@@ -147,6 +185,8 @@ void HelloWorld::dataLoaded(float percent) {
     isLoaded = true;
     if (VXGameSave::getDataById(StoreId::kTutorialStage) == 0) {
         writeFirstLaunchStore();
+        engine::NotificationCenter::instance().post(kEventBuyCoin);
+    } else if (completeFirstLaunchStore() > 0) {
         engine::NotificationCenter::instance().post(kEventBuyCoin);
     }
     // A menu opened by an early start press redraws itself from the store and the armatures.

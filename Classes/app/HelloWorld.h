@@ -1,7 +1,8 @@
 #pragma once
 // The loading scene, first of every launch: title picture and start button, the menu music, the
 // shared sprite sheets, and the six armatures loaded in the background while a tip is shown.
-// When the last armature has arrived it writes the first-launch store if the store is empty.
+// When the last armature has arrived it writes the first-launch store if the store is empty, or
+// completes one that a kill cut short.
 //
 // Each pending armature load holds a reference to the layer, so a player who presses start
 // early still gets the first-launch store written when the loading ends.
@@ -52,8 +53,12 @@ class HelloWorld : public engine::Layer {
     engine::SystemFontLabel* tipLabel = nullptr;  // a child of this layer
 };
 
-// Writes what a new player starts with (every write flushed): tutorial stage 1, heroes and pets
-// at level 1 and owned, no pet, 1000 gold, both switches on, mode 0 open and the others locked,
-// the leaderboard avatar drawn from the engine's random source (1..5, or 6 for a draw of exactly
-// 1).
+// Writes what a new player starts with, all in one file: tutorial stage 1, heroes and pets at
+// level 1 and owned, no pet, 1000 gold, both switches on, mode 0 open and the others locked, the
+// leaderboard avatar drawn from the engine's random source (1..5, or 6 for a draw of exactly 1).
 void writeFirstLaunchStore();
+// A profile whose first launch was cut short by a version that wrote one value at a time: the
+// tutorial stage is set but the avatar, the last value written and one nothing else writes, is
+// missing. Writes every starting value that is missing, in one file, and never one that is
+// there; returns how many it wrote (0 for a profile not launched yet or not cut short).
+int completeFirstLaunchStore();

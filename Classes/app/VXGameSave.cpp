@@ -178,6 +178,12 @@ void VXGameSave::purgeGameSave() {
     }
 }
 
+VXGameSave::Transaction::Transaction() : transaction_(engine::Services::instance().settings()) {}
+
+bool VXGameSave::hasValue(int id) {
+    return engine::Services::instance().settings().has(keyFor(id));
+}
+
 void VXGameSave::updateValue(int id, int value) {
     saveDataByKeyValue(id, value, true);
 }
@@ -275,6 +281,7 @@ int VXGameSave::getSignDay() {
         toStore = 0;
         result = 0;
     }
+    Transaction evaluation;
     updateValue(StoreId::kSignStreak, static_cast<int>(toStore));
     updateValue(StoreId::kSignLastDay, today);
     return static_cast<int>(result);

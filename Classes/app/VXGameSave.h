@@ -4,11 +4,13 @@
 // The value with id n lives under the key "vxrunner<n>" as Base64 text of its decimal form
 // (see docs/store.md for the ids). Absent values read as the caller's default; a damaged value
 // decodes as far as it can. Every numbered write is flushed at once, so a killed process keeps
-// everything written before it died.
+// everything written before it died; values that change together are written inside a
+// VXGameSave::Transaction, so that they reach the file together.
 
 #include <string>
 
 #include "engine/Ref.h"
+#include "engine/Settings.h"
 
 // Ids of the stored values (meanings in docs/store.md).
 namespace StoreId {
@@ -71,10 +73,27 @@ class VXGameSave : public engine::Ref {
     // The creation step; there is nothing to set up.
     bool init() { return true; }
 
-    // Writes stored value `id` and flushes.
+    // Holds the flushes of every write back while it lives, and writes them all in one file
+    // when it ends (or at commit()): a purchase, an upgrade or a run's results are on disk
+    // whole or not at all. Transactions nest; the outermost one writes.
+    class Transaction {
+      public:
+        Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // Writes now; the end of the transaction then does nothing.
+        bool commit() { return transaction_.commit(); }
+
+      private:
+        engine::SettingsTransaction transaction_;
+    };
+
+    // Writes stored value `id` and flushes (inside a transaction: when the transaction ends).
     static void updateValue(int id, int value);
     // Stored value `id`, 0 when absent.
     static int getDataById(int id);
+    // Whether stored value `id` was ever written (an empty entry counts as written).
+    static bool hasValue(int id);
 
     // Stored value 0: 0 = music on, 1 = off; anything but 1 reads as on.
     static void setMusicSwitch(bool on);

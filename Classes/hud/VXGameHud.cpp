@@ -433,6 +433,8 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
     const Bonus hero = heroBonus();
     const Bonus pet = petBonus();
 
+    // Records, gold, totals and flags of the run reach the file together.
+    VXGameSave::Transaction results;
     const int base =
         clampToInt(2 * static_cast<int64_t>(score) + 5 * static_cast<int64_t>(distance));
     int finalScore = withBonus(base, hero.score);
@@ -486,6 +488,7 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
         finalScore >= kAchievementFinalScore) {
         VXGameSave::updateValue(StoreId::kRunScore500000, 1);
     }
+    results.commit();
 
     if (auto* ok = makeButton("count/count_an.png")) {
         ok->addTouchEventListener([this](engine::Widget* sender, engine::TouchEventType type) {
@@ -639,6 +642,8 @@ void VXGameHud::rebirthOk(engine::Ref* /*sender*/, engine::TouchEventType type) 
         return;
     }
     removeChildByTag(kHudMessageBoxTag, true);
+    // The price and the count of revivals bought go to the file together.
+    VXGameSave::Transaction revival;
     VXGameSave::updateValue(StoreId::kGold, gold - kRevivalPrice);
     if (ControlLayer_ != nullptr) {
         ControlLayer_->isDead = false;
@@ -742,9 +747,12 @@ void VXGameHud::showGoldView(int task) {
 
     const int* row = kBountyReward[task];
     // The reward is the player's as soon as it is shown, whatever happens to the dialog.
-    for (int prop = 0; prop < 4; ++prop) {
-        if (row[prop] != 0) {
-            addToStore(kPropStoreId[prop], row[prop]);
+    {
+        VXGameSave::Transaction reward;
+        for (int prop = 0; prop < 4; ++prop) {
+            if (row[prop] != 0) {
+                addToStore(kPropStoreId[prop], row[prop]);
+            }
         }
     }
 

@@ -224,10 +224,14 @@ void AchievementScene::menu_buy(engine::Widget* sender, engine::TouchEventType t
     }
     const int index = indexForTag(tag);
     const int gold = VXGameSave::getDataById(StoreId::kGold);
-    VXGameSave::updateValue(
-        StoreId::kGold, dialogkit::addSaturated(gold, std::atoi(kAchievementTable[index].reward)));
+    {
+        VXGameSave::Transaction claim;
+        VXGameSave::updateValue(
+            StoreId::kGold,
+            dialogkit::addSaturated(gold, std::atoi(kAchievementTable[index].reward)));
+        VXGameSave::updateValue(StoreId::kAchievementClaimedFirst + index, 1);
+    }
     engine::NotificationCenter::instance().post(dialogkit::kEventBuyCoin);
-    VXGameSave::updateValue(StoreId::kAchievementClaimedFirst + index, 1);
     if (auto* button = dynamic_cast<engine::Button*>(sender)) {
         const char* picture = pictureForState(kClaimed);
         button->loadTextures(picture, picture, "");

@@ -1,5 +1,6 @@
 #include "PropScene.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,7 @@
 #include "menus/Pet.h"
 #include "menus/VXSign.h"
 #include "menus/VXStart.h"
+#include "run/VXControlLayer.h"
 #include "run/VXGameScene.h"
 
 namespace {
@@ -49,6 +51,33 @@ void setText(engine::BitmapFontLabel* label, const std::string& text) {
 
 int propPrice(int prop) {
     return std::atoi(kPropPriceText[prop]);
+}
+
+constexpr char kRunStartCheckKey[] = "checkRunStart";
+
+// Whether the run scene `run` has the hero and the map it needs to be played.
+bool runHasWorld(engine::Scene* run) {
+    for (engine::Node* layer : run->getChildren()) {
+        for (engine::Node* child : layer->getChildren()) {
+            if (auto* control = dynamic_cast<VXControlLayer*>(child)) {
+                return control->getActor() != nullptr && control->getMapLayer() != nullptr;
+            }
+        }
+    }
+    return false;
+}
+
+// A run that could not start costs nothing: the heart and the bounty fee (`fee`) come back.
+void giveBackRunStart(int fee, const char* why) {
+    engine::logWith(engine::LogLevel::Warning, "runa",
+                    "pre-run scene: %s; the run does not start, the heart%s given back", why,
+                    fee > 0 ? " and the bounty fee are" : " is");
+    setLife(std::min(LIFE + 1, LifeCD::kMaxLife));
+    if (fee > 0) {
+        const int gold = VXGameSave::getDataById(StoreId::kGold);
+        VXGameSave::updateValue(StoreId::kGold, gold > INT_MAX - fee ? INT_MAX : gold + fee);
+        engine::NotificationCenter::instance().post(kEventBuyCoin);
+    }
 }
 
 // An armature of the loading scene's cache at `position`, playing `animation`, or null (logged
@@ -119,6 +148,8 @@ bool PropScene::init() {
     selectHero(nullptr);
     selectPet(nullptr);
 
+    // The day counted and the day offered go to the file together.
+    VXGameSave::Transaction signIn;
     const int day = VXGameSave::getSignDay();
     if (day >= 0) {
         if (VXSign* sign = VXSign::create()) {
@@ -252,9 +283,12 @@ void PropScene::menu_buy(engine::Widget* button, engine::TouchEventType type) {
     const int owned = VXGameSave::getDataById(kPropStoreId[i]);
     // No limit on the count, but a damaged store must not wrap it around.
     const int count = owned < INT_MAX ? owned + 1 : owned;
-    VXGameSave::updateValue(kPropStoreId[i], count);
+    {
+        VXGameSave::Transaction purchase;
+        VXGameSave::updateValue(kPropStoreId[i], count);
+        VXGameSave::updateValue(StoreId::kGold, gold - price);
+    }
     setText(propCountLabels[i], std::to_string(count));
-    VXGameSave::updateValue(StoreId::kGold, gold - price);
     updateGoldView(nullptr);
 }
 
@@ -301,9 +335,25 @@ void PropScene::playHeartFly() {
 
 void PropScene::playHeartFlyCallBack() {
     heartFlying = false;
-    if (engine::Scene* run = VXGameScene::scene()) {
-        engine::Stage::instance().replaceScene(run);
+    const int fee = g_nCurMode == kBountyMode ? kBountyEntryFee : 0;
+    engine::Scene* run = VXGameScene::scene();
+    if (run == nullptr || run->getChildrenCount() == 0) {
+        giveBackRunStart(fee, "the run scene could not be made");
+        return;
     }
+    // The run builds its world once its scene is on screen; the first frame after that tells
+    // whether it could.
+    run->scheduleOnce(
+        [run, fee](float) {
+            if (!runHasWorld(run)) {
+                giveBackRunStart(fee, "the run's world could not be built");
+                if (engine::Scene* back = PropScene::createScene()) {
+                    engine::Stage::instance().replaceScene(back);
+                }
+            }
+        },
+        kRunStartCheckKey, 0.0f);
+    engine::Stage::instance().replaceScene(run);
 }
 
 // ---- hero and pet --------------------------------------------------------------------------

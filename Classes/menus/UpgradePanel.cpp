@@ -151,9 +151,12 @@ void UpgradePanel::menu_upgrade(engine::Widget* button, engine::TouchEventType e
     if (gold < price) {
         return;
     }
-    VXGameSave::updateValue(StoreId::kGold, gold - price);
     ++level;
-    VXGameSave::updateValue(firstLevelId_ + card, level);
+    {
+        VXGameSave::Transaction upgrade;
+        VXGameSave::updateValue(StoreId::kGold, gold - price);
+        VXGameSave::updateValue(firstLevelId_ + card, level);
+    }
     showCard(card, level);
     engine::NotificationCenter::instance().post(dialogkit::kEventBuyCoin);
 }

@@ -15,6 +15,8 @@
 #include "engine/Label.h"
 #include "engine/Layout.h"
 #include "engine/Notifications.h"
+#include "engine/Services.h"
+#include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/Stage.h"
 #include "menus/AchievementScene.h"
@@ -38,6 +40,14 @@ constexpr char kUnlockedText[] = "新模式已解锁";
 constexpr char kEventBuyCoin[] = "TAG_BUY_COIN";
 // Height of the "unlocked" notice for mode buttons 2 and 3, by button number - 2.
 constexpr float kUnlockedLabelY[2] = {345.0f, 245.0f};
+// The notice that progress is not saved: one line on a dark strip at the bottom, over the menu
+// and under its dialogs.
+constexpr char kSavingOffText[] = "Progress is not being saved: the settings file cannot be read";
+constexpr char kNoticeFont[] = "font/ziti_3.fnt";
+constexpr engine::Color4 kNoticeBacking{0, 0, 0, 180};
+constexpr float kNoticePadding = 6.0f;
+constexpr float kNoticeBottom = 8.0f;
+constexpr int kNoticeZOrder = 50;
 
 void playPress() {
     VXGameSound::sharedEngine()->playEffectById(SoundEffect::kPress, false);
@@ -132,7 +142,34 @@ bool VXStart::init() {
 
     startMenuShown = true;
     countdownLabel = addCountdownLabel(this);
+    showSavingOffNotice();
     return true;
+}
+
+void VXStart::showSavingOffNotice() {
+    const engine::SettingsStore& store = engine::Services::instance().settings();
+    if (savingOffNoticeShown || store.fileState() != engine::SettingsFile::Refused) {
+        return;
+    }
+    savingOffNoticeShown = true;
+    // The log has the file's name and the reason; the player needs to know that this game
+    // will be forgotten.
+    engine::BitmapFontLabel* notice = engine::BitmapFontLabel::create(kSavingOffText, kNoticeFont);
+    if (notice == nullptr) {
+        return;
+    }
+    const engine::Size text = notice->getContentSize();
+    engine::ColorLayer* backing = engine::ColorLayer::create(
+        kNoticeBacking, text.width + 2 * kNoticePadding, text.height + 2 * kNoticePadding);
+    if (backing == nullptr) {
+        return;
+    }
+    const engine::Size win = engine::Stage::instance().getVisibleSize();
+    backing->setPosition((win.width - backing->getContentSize().width) / 2, kNoticeBottom);
+    notice->setPosition(backing->getContentSize().width / 2, backing->getContentSize().height / 2);
+    backing->addChild(notice);
+    backing->setName(kSavingOffNoticeName);
+    addChild(backing, kNoticeZOrder);
 }
 
 void VXStart::bindLayout(engine::Node* root) {
@@ -329,9 +366,12 @@ void VXStart::lockOk(engine::Widget*, engine::TouchEventType type) {
     if (gold < row.unlockPrice) {
         return;
     }
-    VXGameSave::updateValue(StoreId::kGold, gold - row.unlockPrice);
+    {
+        VXGameSave::Transaction unlock;
+        VXGameSave::updateValue(StoreId::kGold, gold - row.unlockPrice);
+        VXGameSave::updateValue(row.unlockStoreId, 1);
+    }
     engine::NotificationCenter::instance().post(kEventBuyCoin);
-    VXGameSave::updateValue(row.unlockStoreId, 1);
     if (engine::Widget* lock = mode == 2 ? lockImage2 : lockImage3) {
         lock->setVisible(false);
     }

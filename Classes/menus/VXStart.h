@@ -19,6 +19,8 @@ class VXStart : public engine::Layer {
     static constexpr int kUnlockDialogTag = 10000;
     // Dialogs of the menu sit this high over it.
     static constexpr int kDialogZOrder = 101;
+    // Name of the notice shown when progress cannot be saved.
+    static constexpr const char* kSavingOffNoticeName = "savingOffNotice";
     // How long "新模式已解锁" stays while it fades.
     static constexpr float kUnlockedFadeSeconds = 2.0f;
 
@@ -86,6 +88,9 @@ class VXStart : public engine::Layer {
   private:
     // Labels, buttons, light and locks on the widgets of the layout.
     void bindLayout(engine::Node* root);
+    // Once a process, when the settings file could not be used: a line saying that progress
+    // is not saved.
+    void showSavingOffNotice();
     // Opens a dialog layer over the menu, sliding in.
     template <typename Dialog>
     void openDialog(Dialog* dialog);

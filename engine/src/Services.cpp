@@ -1,13 +1,16 @@
 #include "engine/Services.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/Audio.h"
 #include "engine/Settings.h"
@@ -93,6 +96,8 @@ void StderrLogSink::write(LogLevel level, const std::string& tag, const std::str
 
 namespace {
 
+constexpr int64_t kDefaultLogRepeatMicros = 1000000;
+
 // False once the registry has been destroyed at process exit; later log calls (from other
 // static destructors) go straight to standard error.
 bool gServicesAlive = false;
@@ -128,14 +133,137 @@ std::string formatMessage(const char* format, va_list args) {
     return text;
 }
 
+// The lines already written, so that repeats are counted instead of written. Guarded by
+// logMutex().
+class RepeatGate {
+  public:
+    static constexpr std::size_t kRemembered = 64;
+
+    LogLevel minimum = LogLevel::Debug;
+    int64_t intervalMicros = kDefaultLogRepeatMicros;
+
+    // Passes `message` on to `write(level, tag, text)` now, as it is or as its count, or holds
+    // it back to be counted. `now` is the engine clock.
+    template <typename Write>
+    void pass(LogLevel level, const std::string& tag, const std::string& message, int64_t now,
+              Write write) {
+        ++sequence_;
+        if (intervalMicros <= 0) {
+            write(level, tag, message);
+            return;
+        }
+        std::string key = keyOf(level, tag, message);
+        const auto it = lines_.find(key);
+        if (it == lines_.end()) {
+            if (lines_.size() >= kRemembered) {
+                forgetOldest(write);
+            }
+            lines_.emplace(std::move(key), Seen{level, tag, message, 0, now, sequence_});
+            write(level, tag, message);
+            return;
+        }
+        Seen& seen = it->second;
+        seen.lastUse = sequence_;
+        ++seen.held;
+        // A clock set back counts as time gone by: the count must not wait for the old time.
+        if (now >= seen.shownAt && now - seen.shownAt < intervalMicros) {
+            return;
+        }
+        write(level, tag, countText(seen));
+        seen.held = 0;
+        seen.shownAt = now;
+    }
+
+    // Writes every count not written yet, then forgets every line.
+    template <typename Write>
+    void drain(Write write) {
+        std::map<std::string, Seen> lines;
+        lines.swap(lines_);
+        for (const auto& entry : lines) {
+            if (entry.second.held > 0) {
+                write(entry.second.level, entry.second.tag, countText(entry.second));
+            }
+        }
+    }
+
+  private:
+    struct Seen {
+        LogLevel level;
+        std::string tag, message;
+        uint64_t held;     // repeats since the line or its count was last written
+        int64_t shownAt;   // engine clock when it was last written
+        uint64_t lastUse;  // sequence number of its latest occurrence
+    };
+
+    static std::string keyOf(LogLevel level, const std::string& tag, const std::string& message) {
+        std::string key;
+        key.reserve(tag.size() + message.size() + 2);
+        key += static_cast<char>('0' + static_cast<int>(level));
+        key += tag;
+        key += '\0';
+        key += message;
+        return key;
+    }
+
+    // A single repeat reads as the line itself.
+    static std::string countText(const Seen& seen) {
+        if (seen.held == 1) {
+            return seen.message;
+        }
+        return seen.message + " \u2026 repeated " + std::to_string(seen.held) + " times";
+    }
+
+    template <typename Write>
+    void forgetOldest(Write write) {
+        auto oldest = lines_.begin();
+        for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse) {
+                oldest = it;
+            }
+        }
+        if (oldest->second.held > 0) {
+            write(oldest->second.level, oldest->second.tag, countText(oldest->second));
+        }
+        lines_.erase(oldest);
+    }
+
+    std::map<std::string, Seen> lines_;
+    uint64_t sequence_ = 0;
+};
+
+RepeatGate& repeatGate() {
+    static RepeatGate gate;
+    return gate;
+}
+
+// The engine clock as the main thread last read it: other threads never call into the clock,
+// which the main thread may be replacing or moving.
+std::atomic<int64_t> gLogClock{0};
+std::thread::id gMainThread;
+
+void writeToSink(LogLevel level, const std::string& tag, const std::string& text) {
+    if (!gServicesAlive) {
+        StderrLogSink().write(level, tag, text);
+        return;
+    }
+    Services::instance().logSink().write(level, tag, text);
+}
+
 void emit(LogLevel level, const char* tag, const std::string& message) {
     const std::string tagText = tag != nullptr ? tag : "runa";
     const std::lock_guard<std::recursive_mutex> lock(logMutex());
+    RepeatGate& gate = repeatGate();
+    if (static_cast<int>(level) < static_cast<int>(gate.minimum)) {
+        return;
+    }
     if (!gServicesAlive) {
         StderrLogSink().write(level, tagText, message);
         return;
     }
-    Services::instance().logSink().write(level, tagText, message);
+    if (std::this_thread::get_id() == gMainThread) {
+        gLogClock.store(Services::instance().clock().nowMicros(), std::memory_order_relaxed);
+    }
+    gate.pass(level, tagText, message, gLogClock.load(std::memory_order_relaxed), writeToSink);
 }
 
 }  // namespace
@@ -156,6 +284,26 @@ void logWith(LogLevel level, const char* tag, const char* format, ...) {
     emit(level, tag, message);
 }
 
+void setLogLevel(LogLevel minimum) {
+    const std::lock_guard<std::recursive_mutex> lock(logMutex());
+    repeatGate().minimum = minimum;
+}
+
+LogLevel logLevel() {
+    const std::lock_guard<std::recursive_mutex> lock(logMutex());
+    return repeatGate().minimum;
+}
+
+void setLogRepeatInterval(int64_t micros) {
+    const std::lock_guard<std::recursive_mutex> lock(logMutex());
+    repeatGate().intervalMicros = micros;
+}
+
+void writeRepeatedLogCounts() {
+    const std::lock_guard<std::recursive_mutex> lock(logMutex());
+    repeatGate().drain(writeToSink);
+}
+
 // ---- registry -----------------------------------------------------------------------------
 Services& Services::instance() {
     static Services services;
@@ -163,6 +311,7 @@ Services& Services::instance() {
 }
 
 Services::Services() {
+    gMainThread = std::this_thread::get_id();
     reset();
     gServicesAlive = true;
 }
@@ -170,6 +319,7 @@ Services::Services() {
 Services::~Services() {
     // The store's last flush may log, so it goes while the sink is still there.
     closeSettings();
+    writeRepeatedLogCounts();
     gServicesAlive = false;
 }
 
@@ -183,6 +333,12 @@ void Services::setRandom(std::unique_ptr<RandomSource> random) {
 
 void Services::setLogSink(std::unique_ptr<LogSink> sink) {
     const std::lock_guard<std::recursive_mutex> lock(logMutex());
+    // Counts belong to the sink that saw the lines; the new one starts with nothing seen.
+    if (logSink_) {
+        repeatGate().drain([this](LogLevel level, const std::string& tag, const std::string& text) {
+            logSink_->write(level, tag, text);
+        });
+    }
     logSink_ = sink ? std::move(sink) : std::make_unique<StderrLogSink>();
 }
 
@@ -235,6 +391,8 @@ void Services::closeSettingsWithoutFlush() {
 
 void Services::reset() {
     closeSettings();
+    setLogLevel(LogLevel::Debug);
+    setLogRepeatInterval(kDefaultLogRepeatMicros);
     clock_ = std::make_unique<SystemClock>();
     random_ = std::make_unique<SeededRandom>(1);
     rand48_ = Rand48{};

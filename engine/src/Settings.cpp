@@ -1,12 +1,14 @@
 #include "engine/Settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -190,6 +192,51 @@ bool syncDirectory(const std::string& dir, int& error) {
     return ok;
 }
 
+// A new file for the player alone, created where nothing stands (not even a link, which is
+// never followed), holding `text` on disk when it returns true. On failure `step` and `error`
+// say what failed, and nothing is left behind.
+bool writeNewFile(const std::string& path, const std::string& text, const char*& step, int& error) {
+    step = "create";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    if (!writeAll(fd, text)) {
+        step = "write";
+        error = lastError();
+    } else if (::fsync(fd) != 0) {
+        step = "sync";
+        error = lastError();
+    }
+    if (::close(fd) != 0 && error == 0) {
+        step = "close";
+        error = lastError();
+    }
+    if (error != 0) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The engine clock's time in UTC as 20260310T120000Z, for names that sort by age.
+std::string timeStamp() {
+    const int64_t micros = Services::instance().clock().nowMicros();
+    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
+    std::tm utc{};
+    char text[32] = "unknown-time";
+    if (gmtime_r(&seconds, &utc) != nullptr) {
+        std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    }
+    return text;
+}
+
+std::string sizeText(std::size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
@@ -197,47 +244,100 @@ SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
 }
 
 SettingsStore::~SettingsStore() {
+    // A transaction still open now has no end to wait for.
+    transactionDepth_ = 0;
     if (dirty_) {
         flush();
     }
+}
+
+void SettingsStore::refuse(const std::string& reason, const std::string& detail) {
+    fileState_ = SettingsFile::Refused;
+    refusedReason_ = reason;
+    logWith(LogLevel::Error, "runa",
+            "settings: cannot read %s (%s%s%s); progress is kept in memory only and the file is "
+            "left as it is",
+            path_.c_str(), reason.c_str(), detail.empty() ? "" : ": ", detail.c_str());
 }
 
 void SettingsStore::load() {
     if (path_.empty()) {
         return;
     }
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    if (file == nullptr) {
-        if (errno != ENOENT) {
-            logWith(LogLevel::Warning, "runa", "settings: cannot read %s: %s", path_.c_str(),
-                    errorText(errno).c_str());
+    // Not following a link, and not waiting on a FIFO or a device: only a regular file of a
+    // sane size is read.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return;
+        }
+        if (error == ELOOP) {
+            refuse("it is a symbolic link", "");
+        } else {
+            refuse("it cannot be opened", errorText(error));
         }
         return;
     }
+    struct stat st {};
     std::string text;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, n);
+    std::string reason;
+    std::string detail;
+    if (::fstat(fd, &st) != 0) {
+        reason = "its kind cannot be told";
+        detail = errorText(lastError());
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "it is not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+        reason = "it is larger than " + sizeText(kMaxFileBytes);
+    } else {
+        text.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                reason = "it cannot be read";
+                detail = errorText(lastError());
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+            if (text.size() > kMaxFileBytes) {
+                reason = "it is larger than " + sizeText(kMaxFileBytes);  // it grew
+                break;
+            }
+        }
     }
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed) {
-        logWith(LogLevel::Warning, "runa", "settings: cannot read %s: %s", path_.c_str(),
-                errorText(readError).c_str());
+    ::close(fd);
+    if (!reason.empty()) {
+        refuse(reason, detail);
         return;
     }
     skipped_ = parse(text);
     dirty_ = false;
+    fileState_ = skipped_ > 0 ? SettingsFile::Damaged : SettingsFile::Loaded;
     if (skipped_ > 0) {
-        logWith(LogLevel::Warning, "runa", "settings: skipped %zu damaged line(s) in %s", skipped_,
-                path_.c_str());
+        damagedText_ = std::move(text);
+        if (refusedTexts_ > 0) {
+            logWith(LogLevel::Warning, "runa",
+                    "settings: skipped %zu damaged line(s) in %s, %zu of them with a text over "
+                    "%zu KiB",
+                    skipped_, path_.c_str(), refusedTexts_, kMaxTextBytes >> 10);
+        } else {
+            logWith(LogLevel::Warning, "runa", "settings: skipped %zu damaged line(s) in %s",
+                    skipped_, path_.c_str());
+        }
     }
 }
 
 std::size_t SettingsStore::parse(const std::string& text) {
     std::size_t skipped = 0;
+    refusedTexts_ = 0;
     std::string key;
     std::string stringValue;
     std::size_t lineStart = 0;
@@ -261,11 +361,20 @@ std::size_t SettingsStore::parse(const std::string& text) {
             ++skipped;
             continue;
         }
+        if (key.size() > kMaxTextBytes) {
+            ++skipped;
+            ++refusedTexts_;
+            continue;
+        }
         const std::string_view valueText = fields.size() == 3 ? fields[2] : std::string_view();
         bool ok = false;
         switch (fields[0][0]) {
             case 's':
                 ok = unescape(valueText, stringValue);
+                if (ok && stringValue.size() > kMaxTextBytes) {
+                    ok = false;
+                    ++refusedTexts_;
+                }
                 if (ok) {
                     put(key, stringValue);
                 }
@@ -337,41 +446,85 @@ std::string SettingsStore::serialize() const {
 }
 
 bool SettingsStore::flush() {
-    if (!dirty_) {
+    if (!dirty_ || transactionDepth_ > 0) {
         return true;
     }
-    if (path_.empty()) {
+    if (path_.empty() || !mayReplaceFile()) {
         return false;
     }
-    const std::string text = serialize();
-    const std::string temp = path_ + ".tmp";
-    const char* step = "create";
-    const std::string* target = &temp;
-    int error = 0;
+    if (!writeFile(serialize())) {
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
 
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+bool SettingsStore::endTransaction() {
+    if (transactionDepth_ == 0) {
+        logWith(LogLevel::Warning, "runa", "settings: a transaction ended that never began");
+    } else if (--transactionDepth_ > 0) {
+        return true;
+    }
+    return flush();
+}
+
+bool SettingsStore::mayReplaceFile() {
+    if (fileState_ == SettingsFile::Refused) {
+        // What could not be read is kept; once it is gone there is nothing left to keep.
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) == 0 || errno != ENOENT) {
+            return false;
+        }
+        logWith(LogLevel::Info, "runa", "settings: %s is gone; saving there again", path_.c_str());
+        fileState_ = SettingsFile::Absent;
+        refusedReason_.clear();
+        return true;
+    }
+    if (fileState_ != SettingsFile::Damaged || !damagedCopy_.empty()) {
+        return true;
+    }
+    // The lines that were skipped live on only in the old file: it is kept beside the new one.
+    const std::string base = path_ + ".damaged-" + timeStamp();
+    const char* step = "create";
+    int error = 0;
+    std::string copy = base;
+    for (int n = 2; n <= 100; ++n) {
+        error = 0;
+        if (writeNewFile(copy, damagedText_, step, error)) {
+            break;
+        }
+        if (error != EEXIST) {
+            break;
+        }
+        copy = base + "-" + std::to_string(n);
+    }
+    if (error != 0) {
+        logWith(LogLevel::Error, "runa",
+                "settings: cannot %s %s to keep the damaged %s, so it is not replaced: %s", step,
+                copy.c_str(), path_.c_str(), errorText(error).c_str());
+        return false;
+    }
+    damagedCopy_ = copy;
+    damagedText_.clear();
+    damagedText_.shrink_to_fit();
+    logWith(LogLevel::Warning, "runa", "settings: the damaged %s is kept as %s", path_.c_str(),
+            copy.c_str());
+    return true;
+}
+
+bool SettingsStore::writeFile(const std::string& text) {
+    const std::string temp = path_ + ".tmp";
+    const std::string* target = &temp;
+    // What a save cut short left is removed, never opened: a link standing there is unlinked,
+    // not written through. Whatever cannot be removed (a folder) makes the create below fail.
+    ::unlink(temp.c_str());
+    const char* step = "create";
+    int error = 0;
+    if (writeNewFile(temp, text, step, error) && std::rename(temp.c_str(), path_.c_str()) != 0) {
+        step = "replace";
+        target = &path_;
         error = lastError();
-    } else {
-        if (!writeAll(fd, text)) {
-            step = "write";
-            error = lastError();
-        } else if (::fsync(fd) != 0) {
-            step = "sync";
-            error = lastError();
-        }
-        if (::close(fd) != 0 && error == 0) {
-            step = "close";
-            error = lastError();
-        }
-        if (error == 0 && std::rename(temp.c_str(), path_.c_str()) != 0) {
-            step = "replace";
-            target = &path_;
-            error = lastError();
-        }
-        if (error != 0) {
-            ::unlink(temp.c_str());
-        }
+        ::unlink(temp.c_str());
     }
     if (error == 0) {
         std::string dir = std::filesystem::path(path_).parent_path().string();
@@ -388,13 +541,19 @@ bool SettingsStore::flush() {
                 errorText(error).c_str());
         return false;
     }
-    dirty_ = false;
     return true;
 }
 
 void SettingsStore::put(const std::string& key, Value value) {
     if (key.empty()) {
         logWith(LogLevel::Warning, "runa", "settings: an entry needs a key; ignored");
+        return;
+    }
+    const auto* text = std::get_if<std::string>(&value);
+    if (key.size() > kMaxTextBytes || (text != nullptr && text->size() > kMaxTextBytes)) {
+        logWith(LogLevel::Warning, "runa",
+                "settings: a key or text over %zu KiB is refused (key starting \"%.32s\")",
+                kMaxTextBytes >> 10, key.c_str());
         return;
     }
     auto it = entries_.find(key);

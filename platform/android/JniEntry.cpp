@@ -97,6 +97,8 @@ JNIEXPORT void runa_android_init(JNIEnv* env, jobject activity) {
     if (dynamic_cast<AndroidLogSink*>(&services.logSink()) == nullptr) {
         services.setLogSink(std::make_unique<AndroidLogSink>());
     }
+    // An entry starts the log afresh: its line is written, not counted as a repeat.
+    engine::writeRepeatedLogCounts();
     engine::logWith(engine::LogLevel::Debug, "main", "runa_android_init");
 
     if (env == nullptr || activity == nullptr) {

@@ -1,16 +1,20 @@
 #include "Runner.h"
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "Bot.h"
+#include "LifeCD.h"
 #include "PngCodec.h"
 #include "SdlAudio.h"
 #include "TtfText.h"
 #include "engine/Services.h"
+#include "engine/Stage.h"
 
 #ifndef RUNA_SOURCE_DIR
 #define RUNA_SOURCE_DIR "."
@@ -21,6 +25,8 @@ namespace desktop {
 namespace {
 
 constexpr uint64_t kHeadlessDefaultFrames = 600;
+// Simulated seconds without progress after which a session without a frame limit ends.
+constexpr uint64_t kPatienceSeconds = 60;
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
@@ -99,6 +105,40 @@ std::vector<InputEvent> scriptedEvents(const std::vector<ScriptedInput>& inputs)
         events.push_back(up);
     }
     return events;
+}
+
+bool ProgressWatch::observe(const Session& session) {
+    const uint64_t frame = session.frame();
+    bool progress = false;
+    const void* scene = engine::Stage::instance().getRunningScene();
+    if (scene != scene_) {
+        scene_ = scene;
+        screen_ = Session::runningSceneName();
+        // Going round the same screens (a run that fails and goes back) is no progress.
+        if (std::find(screensSeen_.begin(), screensSeen_.end(), screen_) == screensSeen_.end()) {
+            progress = true;
+        }
+    }
+    const RunWatch& runs = session.runWatch();
+    if (runs.runs().size() != runs_) {
+        runs_ = runs.runs().size();
+        distance_ = 0;
+        progress = true;
+    }
+    if (const RunRecord* run = runs.current(); run != nullptr && run->distance > distance_) {
+        distance_ = run->distance;
+        progress = true;
+    }
+    // With no heart left the game waits for one, and waiting is what it should do.
+    if (LIFE <= 0 && LifeCD::getInstance()->isActive()) {
+        progress = true;
+    }
+    if (progress) {
+        lastProgress_ = frame;
+        screensSeen_.assign(1, screen_);
+        return true;
+    }
+    return frame - lastProgress_ < patience_;
 }
 
 void RunContext::takeScreenshots() {
@@ -189,7 +229,13 @@ int runGame(const Options& o) {
     if (o.start == "run") {
         session.startRun(o.mode, o.hero, o.pet);
     }
+    bool stuck = false;
     if (o.headless) {
+        // Without a frame limit only the watch ends a game that cannot go on.
+        std::optional<ProgressWatch> watch;
+        if (frames == 0) {
+            watch.emplace(kPatienceSeconds * static_cast<uint64_t>(session.recording().fps));
+        }
         // Only the frames that are kept are drawn: the rest would be thrown away unseen.
         while ((frames == 0 || session.frame() < frames) && !session.exitRequested()) {
             if (bot) {
@@ -201,6 +247,15 @@ int runGame(const Options& o) {
             renderer.setEnabled(run.screenshots.count(session.frame() + 1) > 0);
             session.tick();
             run.takeScreenshots();
+            if (watch && !watch->observe(session)) {
+                std::fprintf(stderr,
+                             "runa: no progress for a simulated minute on the screen %s "
+                             "(frame %llu); the session ends\n",
+                             watch->screen().empty() ? "(none)" : watch->screen().c_str(),
+                             static_cast<unsigned long long>(session.frame()));
+                stuck = true;
+                break;
+            }
         }
     } else {
         if (!runWindowLoop(run)) {
@@ -228,13 +283,20 @@ int runGame(const Options& o) {
     if (!o.report.empty()) {
         nlohmann::json report = session.report();
         report["wallSeconds"] = wall;
-        if (!writeText(o.report, report.dump(2) + "\n")) {
+        // Texts are made valid UTF-8 where they come from; whatever slipped through is replaced
+        // here rather than ending the process.
+        const std::string reportText =
+            report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        if (!writeText(o.report, reportText)) {
             say("runa: cannot write the report %s", o.report);
             run.failed = true;
         }
     }
     if (session.exitRequested()) {
         std::fprintf(stderr, "runa: the game asked to leave; settings saved\n");
+    }
+    if (stuck) {
+        return kExitNoProgress;
     }
     return run.failed ? 1 : 0;
 }

@@ -54,6 +54,42 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
+// Whether bytes[i..] starts with a well-formed UTF-8 sequence; its length in `length`.
+bool utf8SequenceAt(const std::string& bytes, std::size_t i, std::size_t& length) {
+    const auto at = [&bytes](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = at(i);
+    if (lead < 0x80) {
+        length = 1;
+        return true;
+    }
+    // The second byte's range depends on the lead (no overlong forms, no surrogates, nothing
+    // past U+10FFFF); every later byte is 80..BF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return false;
+    }
+    if (i + length > bytes.size() || at(i + 1) < low || at(i + 1) > high) {
+        return false;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string demangle(const char* name) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> readable(
@@ -62,6 +98,23 @@ std::string demangle(const char* name) {
 }
 
 }  // namespace
+
+std::string validUtf8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t length = 1;
+        if (utf8SequenceAt(bytes, i, length)) {
+            out.append(bytes, i, length);
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
+            ++i;
+        }
+    }
+    return out;
+}
 
 nlohmann::json storedValues(const std::string& settingsText) {
     nlohmann::json values = nlohmann::json::object();
@@ -81,9 +134,10 @@ nlohmann::json storedValues(const std::string& settingsText) {
         if (key.empty() || (fields >> extra)) {
             continue;
         }
-        const std::string name = unescape(key);
+        // A hand-edited file may hold any bytes; JSON holds only UTF-8.
+        const std::string name = validUtf8(unescape(key));
         if (type == "s") {
-            values[name] = unescape(value);
+            values[name] = validUtf8(unescape(value));
         } else if (type == "i") {
             char* end = nullptr;
             const long long v = std::strtoll(value.c_str(), &end, 10);
@@ -98,7 +152,7 @@ nlohmann::json storedValues(const std::string& settingsText) {
                 if (std::isfinite(v)) {
                     values[name] = v;
                 } else {
-                    values[name] = value;
+                    values[name] = validUtf8(value);
                 }
             }
         } else if (type == "b") {

@@ -99,8 +99,12 @@ class Session {
     nlohmann::json report_;
 };
 
-// Every entry of a settings file's text as JSON: texts as strings (escapes undone), whole
-// numbers, decimals and booleans as such. Lines that do not parse are left out.
+// Every entry of a settings file's text as JSON: texts as strings (escapes undone, bytes that
+// are not UTF-8 replaced by U+FFFD), whole numbers, decimals and booleans as such. Lines that do
+// not parse are left out.
 nlohmann::json storedValues(const std::string& settingsText);
+// `bytes` with every byte that does not belong to a well-formed UTF-8 sequence replaced by
+// U+FFFD.
+std::string validUtf8(const std::string& bytes);
 
 }  // namespace desktop

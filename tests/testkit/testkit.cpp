@@ -223,6 +223,8 @@ void EngineTest::SetUp() {
     services.setLogSink(std::move(logPtr));
     services.setDataDirectory(dataDir);
     services.rand48().seed(0);
+    // Tests count the lines a fault logs; those about repeated lines turn the counting on.
+    engine::setLogRepeatInterval(0);
     engine::FileSystem::instance().setRoot(sourceDir);
 }
 

@@ -87,9 +87,26 @@ const char* logLevelName(LogLevel level);
 // printf-style logging through the installed sink; messages of any length are kept whole.
 // log() writes at Debug level with the tag "runa". Safe from any thread: the sink receives one
 // message at a time.
+//
+// A line that repeats one already written (same level, tag and text) is counted instead of
+// written again, so that a fault met every frame costs a few lines, not a flood: the count
+// follows as "<text> … repeated N times" at most once per repeat interval of the engine's clock
+// (one second by default), and whatever is still counted is written by writeRepeatedLogCounts(),
+// which runs when the sink changes and at exit. A repeat after a quiet interval is written as it
+// is. The latest 64 distinct lines are remembered.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logWith(LogLevel level, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// Lines below `minimum` are dropped before they are counted or written. Debug (everything) by
+// default; a front end sets it from its own options.
+void setLogLevel(LogLevel minimum);
+LogLevel logLevel();
+// How long (engine clock, microseconds) a repeated line is counted before its count is written;
+// 0 writes every line as it comes. One second by default.
+void setLogRepeatInterval(int64_t micros);
+// Writes the counts of repeated lines not written yet and forgets every line seen.
+void writeRepeatedLogCounts();
 
 // ---- host bridge --------------------------------------------------------------------------
 // Calls into the app that hosts the game (the Android activity, the desktop front end).
