@@ -455,6 +455,7 @@ bool SettingsStore::flush() {
     if (!writeFile(serialize())) {
         return false;
     }
+    ++filesWritten_;
     dirty_ = false;
     return true;
 }

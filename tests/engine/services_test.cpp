@@ -264,6 +264,128 @@ TEST_F(LogTest, MessagesFromSeveralThreadsAllArriveWhole) {
     }
 }
 
+// Counting of repeated lines, on the fixture's clock (which only moves when a test moves it).
+class RepeatedLogTest : public LogTest {
+  protected:
+    void SetUp() override {
+        LogTest::SetUp();
+        engine::setLogRepeatInterval(1000000);
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (const testkit::LogLine& line : logs->lines) {
+            out.push_back(line.message);
+        }
+        return out;
+    }
+};
+
+TEST_F(RepeatedLogTest, AFloodIsItsFirstLineThenACountAtMostOncePerSecond) {
+    using Lines = std::vector<std::string>;
+    // Two faults met every frame, 60 frames a second, for three seconds.
+    const int64_t start = clock->nowMicros();
+    for (int frame = 0; frame < 180; ++frame) {
+        clock->setMicros(start + frame * int64_t{16667});
+        engine::log("no road could be made");
+        engine::logWith(engine::LogLevel::Warning, "runa", "Invalid spriteFrameName: %s", "a.png");
+    }
+    EXPECT_EQ(messages(), (Lines{"no road could be made", "Invalid spriteFrameName: a.png",
+                                 "no road could be made \u2026 repeated 60 times",
+                                 "Invalid spriteFrameName: a.png \u2026 repeated 60 times",
+                                 "no road could be made \u2026 repeated 60 times",
+                                 "Invalid spriteFrameName: a.png \u2026 repeated 60 times"}));
+    // Each count keeps the level and tag of its line.
+    EXPECT_EQ(logs->lines[3].level, engine::LogLevel::Warning);
+    EXPECT_EQ(logs->lines[2].level, engine::LogLevel::Debug);
+
+    // What is still counted is written when asked (at exit, when the sink changes).
+    logs->lines.clear();
+    engine::writeRepeatedLogCounts();
+    EXPECT_EQ(messages(), (Lines{"no road could be made \u2026 repeated 59 times",
+                                 "Invalid spriteFrameName: a.png \u2026 repeated 59 times"}));
+    logs->lines.clear();
+    engine::log("no road could be made");
+    EXPECT_EQ(messages(), Lines{"no road could be made"}) << "counting starts afresh";
+}
+
+TEST_F(RepeatedLogTest, LinesThatDifferInTextLevelOrTagAreEachWritten) {
+    engine::log("a");
+    engine::logWith(engine::LogLevel::Info, "runa", "a");
+    engine::logWith(engine::LogLevel::Debug, "ui", "a");
+    engine::log("b");
+    engine::log("a");
+    EXPECT_EQ(logs->lines.size(), 4u);
+}
+
+TEST_F(RepeatedLogTest, ARepeatAfterAQuietSecondIsWrittenAsItIs) {
+    engine::log("saved");
+    clock->advanceSeconds(5);
+    engine::log("saved");
+    clock->advanceSeconds(0.5);
+    engine::log("saved");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"saved", "saved"}));
+    engine::writeRepeatedLogCounts();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"saved", "saved", "saved"}));
+}
+
+TEST_F(RepeatedLogTest, AClockSetBackWritesTheCountAtOnce) {
+    engine::log("x");
+    engine::log("x");
+    clock->advanceSeconds(-3600);
+    engine::log("x");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"x", "x \u2026 repeated 2 times"}));
+}
+
+TEST_F(RepeatedLogTest, TheOldestOfTooManyDistinctLinesIsForgottenWithItsCount) {
+    engine::log("first");
+    engine::log("first");
+    for (int i = 0; i < 64; ++i) {
+        engine::log("line %d", i);
+    }
+    // Remembering 64 lines, the 64th new one made room by writing the oldest one's count.
+    ASSERT_EQ(logs->lines.size(), 66u);
+    EXPECT_EQ(logs->lines[64].message, "first");
+    engine::log("first");
+    EXPECT_EQ(logs->lines.size(), 67u) << "forgotten, so written again";
+}
+
+// Writes into a list that outlives it.
+class ListLog : public engine::LogSink {
+  public:
+    explicit ListLog(std::vector<std::string>& out) : out_(out) {}
+    void write(engine::LogLevel, const std::string&, const std::string& message) override {
+        out_.push_back(message);
+    }
+
+  private:
+    std::vector<std::string>& out_;
+};
+
+TEST_F(RepeatedLogTest, CountsGoToTheSinkThatSawTheLines) {
+    std::vector<std::string> first, second;
+    engine::Services::instance().setLogSink(std::make_unique<ListLog>(first));
+    logs = nullptr;  // the fixture's sink is gone
+    engine::log("x");
+    engine::log("x");
+    engine::log("x");
+    engine::Services::instance().setLogSink(std::make_unique<ListLog>(second));
+    EXPECT_EQ(first, (std::vector<std::string>{"x", "x \u2026 repeated 2 times"}));
+    engine::log("x");
+    EXPECT_EQ(second, std::vector<std::string>{"x"});
+    engine::Services::instance().setLogSink(nullptr);
+}
+
+TEST_F(RepeatedLogTest, LinesBelowTheLevelAreDropped) {
+    engine::setLogLevel(engine::LogLevel::Info);
+    EXPECT_EQ(engine::logLevel(), engine::LogLevel::Info);
+    engine::log("debug detail");
+    engine::logWith(engine::LogLevel::Info, "runa", "started");
+    engine::logWith(engine::LogLevel::Error, "runa", "failed");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"started", "failed"}));
+    engine::Services::instance().reset();
+    EXPECT_EQ(engine::logLevel(), engine::LogLevel::Debug) << "reset puts the default back";
+}
+
 TEST(StderrLogSink, WritesOneLabelledLinePerMessage) {
     struct Case {
         engine::LogLevel level;

@@ -2,12 +2,15 @@
 // saving that never leaves a torn file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <variant>
@@ -380,11 +383,157 @@ TEST_F(SettingsTest, TheDocumentedExampleLoads) {
     EXPECT_EQ(store.getString("player name"), "小明");
 }
 
-TEST_F(SettingsTest, UnreadableFileIsLoggedAndTheStoreStartsEmpty) {
-    fs::create_directories(path());  // a folder where the file should be
+// What stands at a path, to tell whether anything wrote over it.
+struct Standing {
+    bool exists = false;
+    fs::file_type type = fs::file_type::none;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+
+    static Standing at(const std::string& path) {
+        Standing s;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            return s;
+        }
+        s.exists = true;
+        s.type = fs::symlink_status(path).type();
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+        return s;
+    }
+    bool operator==(const Standing&) const = default;
+};
+
+struct RefusedCase {
+    const char* name;
+    // Puts the thing at `path`; returns the file a link points to ("" for none).
+    std::function<std::string(const std::string& path, const std::string& dataDir)> prepare;
+    const char* reason;  // part of the log line and of refusedReason()
+};
+
+TEST_F(SettingsTest, AFileItCannotUseIsNeverWrittenOver) {
+    const std::string progress = "# runa settings 1\ni gold 50000\n";
+    const std::vector<RefusedCase> cases = {
+        {"a folder",
+         [](const std::string& p, const std::string&) {
+             fs::create_directories(p + "/inside");
+             return std::string();
+         },
+         "not a regular file"},
+        {"a link to the player's real file",
+         [&](const std::string& p, const std::string& d) {
+             writeFile(d + "/real-settings.txt", progress);
+             fs::create_symlink(d + "/real-settings.txt", p);
+             return d + "/real-settings.txt";
+         },
+         "symbolic link"},
+        {"a link to /dev/zero",
+         [](const std::string& p, const std::string&) {
+             fs::create_symlink("/dev/zero", p);
+             return std::string("/dev/zero");
+         },
+         "symbolic link"},
+        {"a FIFO nobody writes to",
+         [](const std::string& p, const std::string&) {
+             EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+             return std::string();
+         },
+         "not a regular file"},
+        {"a file over the size bound",
+         [&](const std::string& p, const std::string&) {
+             std::string big = progress;
+             big += "# " + std::string(SettingsStore::kMaxFileBytes, 'x') + "\n";
+             writeFile(p, big);
+             return std::string();
+         },
+         "larger than 4 MiB"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = dataDir + "/" + std::to_string(&c - cases.data());
+        fs::create_directories(dir);
+        const std::string file = dir + "/settings.txt";
+        const std::string linked = c.prepare(file, dir);
+        const Standing before = Standing::at(file);
+        const std::string linkedBefore =
+            linked.empty() || linked == "/dev/zero" ? "" : readFile(linked);
+        logs->lines.clear();
+        {
+            SettingsStore store(file);
+            EXPECT_EQ(store.size(), 0u);
+            EXPECT_EQ(store.fileState(), engine::SettingsFile::Refused);
+            EXPECT_NE(store.refusedReason().find(c.reason), std::string::npos)
+                << store.refusedReason();
+            ASSERT_EQ(logs->lines.size(), 1u);
+            EXPECT_NE(logs->lines[0].message.find("settings: cannot read " + file),
+                      std::string::npos)
+                << logs->lines[0].message;
+            EXPECT_NE(logs->lines[0].message.find(c.reason), std::string::npos);
+
+            // The game plays on in memory; its saves change nothing on disk and say nothing
+            // more.
+            store.setInt("gold", 1000);
+            EXPECT_FALSE(store.flush());
+            EXPECT_EQ(store.getInt("gold"), 1000);
+            EXPECT_EQ(logs->lines.size(), 1u);
+        }  // the destructor's flush too
+        EXPECT_TRUE(Standing::at(file) == before) << "what stands at the path was replaced";
+        EXPECT_FALSE(fs::exists(file + ".tmp"));
+        if (!linkedBefore.empty()) {
+            EXPECT_EQ(readFile(linked), linkedBefore);
+        }
+
+        // Once the player has moved it away there is nothing left to keep: saving resumes.
+        fs::remove_all(file);
+        SettingsStore store(file);
+        store.setInt("gold", 7);
+        EXPECT_TRUE(store.flush());
+        EXPECT_EQ(SettingsStore(file).getInt("gold"), 7);
+    }
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadIsKeptAndTheStoreLivesInMemory) {
+    // Its size says 0 and reading it fails: the read error, not an empty file.
+    SettingsStore store("/proc/self/mem");
+    EXPECT_EQ(store.fileState(), engine::SettingsFile::Refused);
+    EXPECT_NE(store.refusedReason().find("cannot be read"), std::string::npos);
+    EXPECT_EQ(logs->count("settings: cannot read /proc/self/mem"), 1u);
+    store.setInt("gold", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(store.getInt("gold"), 1);
+}
+
+TEST_F(SettingsTest, ATextOverTheBoundIsRefusedWithOneLine) {
+    const std::size_t bound = SettingsStore::kMaxTextBytes;
+    writeFile(path(),
+              "i gold 5\n"
+              "s fits " +
+                  std::string(bound, 'a') + "\n" + "s long " + std::string(bound + 1, 'b') + "\n" +
+                  // three escaped bytes undo to one: this text is within the bound
+                  "s escaped " + std::string(bound / 2, 'c') + std::string("%20") + "\n" + "s " +
+                  std::string(bound + 1, 'k') + " v\n" + "i lives 3\n");
     SettingsStore store(path());
-    EXPECT_EQ(store.size(), 0u);
-    EXPECT_EQ(logs->count("settings: cannot read " + path()), 1u);
+    EXPECT_EQ(store.getInt("gold"), 5);
+    EXPECT_EQ(store.getInt("lives"), 3);
+    EXPECT_EQ(store.getString("fits").size(), bound);
+    EXPECT_EQ(store.getString("escaped").size(), bound / 2 + 1);
+    EXPECT_FALSE(store.has("long"));
+    EXPECT_EQ(store.size(), 4u);
+    EXPECT_EQ(store.skippedLines(), 2u);
+    ASSERT_EQ(logs->lines.size(), 1u);
+    EXPECT_EQ(logs->lines[0].message, "settings: skipped 2 damaged line(s) in " + path() +
+                                          ", 2 of them with a text over 64 KiB");
+
+    // The store never makes a file it would refuse.
+    logs->lines.clear();
+    store.setString("long", std::string(bound + 1, 'b'));
+    store.setInt(std::string(bound + 1, 'k'), 1);
+    EXPECT_FALSE(store.has("long"));
+    EXPECT_EQ(store.size(), 4u);
+    EXPECT_EQ(logs->count("settings: a key or text over 64 KiB is refused"), 2u);
 }
 
 TEST_F(SettingsTest, ParseMergesIntoTheEntriesAndCountsAsUnwritten) {
@@ -412,6 +561,155 @@ TEST_F(SettingsTest, AStaleTemporaryFileIsIgnoredAndReplaced) {
     EXPECT_EQ(readFile(path()), "# runa settings 1\ni gold 6\n");
 }
 
+TEST_F(SettingsTest, WhateverALeftoverTemporaryFileIsItIsRemovedNotWrittenThrough) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& temp, const std::string& dir)> prepare;
+        std::string untouched;  // a file that must keep its bytes ("" for none)
+        std::string absent;     // a file that must not come into being ("" for none)
+    } cases[] = {
+        {"a link to another file",
+         [](const std::string& t, const std::string& d) {
+             writeFile(d + "/victim", "keep me\n");
+             fs::create_symlink(d + "/victim", t);
+         },
+         "victim", ""},
+        {"a link to nowhere",
+         [](const std::string& t, const std::string& d) {
+             fs::create_symlink(d + "/created-through-the-link", t);
+         },
+         "", "created-through-the-link"},
+        {"a FIFO", [](const std::string& t, const std::string&) { ::mkfifo(t.c_str(), 0600); }, "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = dataDir + "/" + std::to_string(&c - cases);
+        fs::create_directories(dir);
+        const std::string file = dir + "/settings.txt";
+        c.prepare(file + ".tmp", dir);
+        {
+            SettingsStore store(file);
+            store.setInt("gold", 9);
+            ASSERT_TRUE(store.flush());
+        }
+        if (!c.untouched.empty()) {
+            EXPECT_EQ(readFile(dir + "/" + c.untouched), "keep me\n");
+        }
+        if (!c.absent.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/" + c.absent)));
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".tmp")));
+        ASSERT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+        // The player's own file, readable by nobody else.
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(SettingsStore(file).getInt("gold"), 9);
+    }
+}
+
+TEST_F(SettingsTest, ATransactionWritesOnceWhenItEnds) {
+    writeFile(path(), "# runa settings 1\ni gold 100\n");
+    const std::string before = readFile(path());
+    SettingsStore store(path());
+    {
+        engine::SettingsTransaction outer(store);
+        store.setInt("gold", 80);
+        EXPECT_TRUE(store.flush()) << "held, not failed";
+        EXPECT_EQ(readFile(path()), before);
+        {
+            engine::SettingsTransaction inner(store);
+            store.setInt("level", 2);
+        }
+        EXPECT_TRUE(store.inTransaction());
+        EXPECT_EQ(readFile(path()), before) << "an inner transaction leaves the write to the outer";
+        EXPECT_TRUE(store.dirty());
+    }
+    EXPECT_FALSE(store.inTransaction());
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(readFile(path()), "# runa settings 1\ni gold 80\ni level 2\n");
+
+    // commit() writes at once; the end after it does nothing more.
+    engine::SettingsTransaction early(store);
+    store.setInt("gold", 60);
+    EXPECT_TRUE(early.commit());
+    EXPECT_EQ(SettingsStore(path()).getInt("gold"), 60);
+    EXPECT_TRUE(early.commit());
+
+    // An end without a beginning still writes, and says so.
+    store.setInt("gold", 40);
+    EXPECT_TRUE(store.endTransaction());
+    EXPECT_EQ(logs->count("settings: a transaction ended that never began"), 1u);
+    EXPECT_EQ(SettingsStore(path()).getInt("gold"), 40);
+}
+
+TEST_F(SettingsTest, AStoreClosedInsideATransactionStillWritesWhatItHolds) {
+    {
+        SettingsStore store(path());
+        store.beginTransaction();
+        store.setInt("gold", 3);
+    }
+    EXPECT_EQ(SettingsStore(path()).getInt("gold"), 3);
+}
+
+TEST_F(SettingsTest, ADamagedFileIsCopiedAsideBeforeTheFirstSaveReplacesIt) {
+    const std::string damaged = "# runa settings 1\ni gold 100\ni lif\xFF\xFE\ns name x y z\n";
+    writeFile(path(), damaged);
+    const std::string copy = path() + ".damaged-20260310T120000Z";
+    {
+        SettingsStore store(path());
+        EXPECT_EQ(store.fileState(), engine::SettingsFile::Damaged);
+        EXPECT_EQ(store.getInt("gold"), 100);
+        EXPECT_FALSE(fs::exists(copy)) << "loading alone writes nothing";
+        logs->lines.clear();
+
+        store.setInt("gold", 90);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(readFile(copy), damaged);
+        EXPECT_EQ(store.damagedCopy(), copy);
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_EQ(logs->lines.size(), 1u);
+        EXPECT_EQ(logs->lines[0].message,
+                  "settings: the damaged " + path() + " is kept as " + copy);
+
+        // Kept once: later saves just replace the file.
+        store.setInt("gold", 80);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(readFile(copy), damaged);
+        EXPECT_EQ(logs->lines.size(), 1u);
+    }
+    SettingsStore healed(path());
+    EXPECT_EQ(healed.fileState(), engine::SettingsFile::Loaded);
+    EXPECT_EQ(healed.getInt("gold"), 80);
+
+    // Damaged again in the same second: the earlier copy stays, the new one gets a number.
+    writeFile(path(), "i gold 1\nnonsense\n");
+    {
+        SettingsStore store(path());
+        store.setInt("gold", 2);
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_EQ(readFile(copy), damaged);
+    EXPECT_EQ(readFile(copy + "-2"), "i gold 1\nnonsense\n");
+}
+
+TEST_F(SettingsTest, ADamagedFileThatCannotBeCopiedAsideIsNotReplaced) {
+    writeFile(path(), "i gold 100\nnonsense\n");
+    // A folder where every name the copy could take stands already.
+    fs::create_directories(path() + ".damaged-20260310T120000Z");
+    for (int n = 2; n <= 100; ++n) {
+        fs::create_directories(path() + ".damaged-20260310T120000Z-" + std::to_string(n));
+    }
+    SettingsStore store(path());
+    logs->lines.clear();
+    store.setInt("gold", 90);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(readFile(path()), "i gold 100\nnonsense\n");
+    EXPECT_EQ(logs->count("so it is not replaced"), 1u);
+    EXPECT_TRUE(store.dirty());
+}
+
 struct FailureCase {
     const char* name;
     // Prepares the folder and returns the store's path.
@@ -424,12 +722,6 @@ TEST_F(SettingsTest, AFailedFlushLogsKeepsTheEntriesAndLeavesTheOldFile) {
     const std::vector<FailureCase> cases = {
         {"folder missing", [](const std::string& d) { return d + "/missing/settings.txt"; },
          [](const std::string& d) { fs::create_directories(d + "/missing"); }},
-        {"a folder stands where the file goes",
-         [](const std::string& d) {
-             fs::create_directories(d + "/isdir/settings.txt/inside");
-             return d + "/isdir/settings.txt";
-         },
-         [](const std::string& d) { fs::remove_all(d + "/isdir/settings.txt"); }},
         {"a folder stands where the temporary file goes",
          [](const std::string& d) {
              fs::create_directories(d + "/tmpdir/settings.txt.tmp/inside");
@@ -444,7 +736,7 @@ TEST_F(SettingsTest, AFailedFlushLogsKeepsTheEntriesAndLeavesTheOldFile) {
         const std::string before = readFile(file);
         {
             SettingsStore store(file);
-            logs->lines.clear();  // a folder in the file's place was already logged as unreadable
+            logs->lines.clear();
             store.setInt("gold", 2);
             store.setString("name", "小明");
 

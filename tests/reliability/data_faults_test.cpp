@@ -7,6 +7,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,8 +29,21 @@ struct FileCase {
     int best;          // stored value 4 as read
     bool musicOn;      // stored value 0 as read
     int life;          // hearts after readGameData
-    int logLines;      // lines logged while loading and reading; -1: not checked (see below)
+    // Lines logged while loading and reading (-1: not checked, see below); a damaged file adds
+    // the line that says where it was copied before the hearts' save replaced it.
+    int logLines;
 };
+
+// The copies of damaged files the store kept in `dir`.
+std::vector<std::string> damagedCopies(const std::string& dir) {
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("settings.txt.damaged-", 0) == 0) {
+            copies.push_back(entry.path().string());
+        }
+    }
+    return copies;
+}
 
 // Bytes of every value, NUL and line breaks included, from a fixed seed.
 std::string garbage(std::size_t size) {
@@ -54,6 +70,7 @@ TEST_P(DamagedFileTest, GameLoadsWhatItCanAndTheNextSaveHealsTheFile) {
     testkit::writeFile(dataDir + "/settings.txt", c.text);
     reopenStore();
 
+    const bool damaged = store().skippedLines() > 0;
     readGameData();
     EXPECT_EQ(VXGameSave::getDataById(StoreId::kGold), c.gold);
     EXPECT_EQ(VXGameSave::getDataById(StoreId::kBestScore), c.best);
@@ -61,6 +78,16 @@ TEST_P(DamagedFileTest, GameLoadsWhatItCanAndTheNextSaveHealsTheFile) {
     EXPECT_EQ(LIFE, c.life);
     if (c.logLines >= 0) {
         EXPECT_EQ(logs->lines.size(), static_cast<std::size_t>(c.logLines));
+    }
+    // What was skipped is not lost: the file as it was is kept beside the new one.
+    const std::vector<std::string> copies = damagedCopies(dataDir);
+    if (damaged) {
+        ASSERT_EQ(copies.size(), 1u);
+        std::ifstream in(copies[0], std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(kept == c.text) << "the copy differs from the damaged file";
+    } else {
+        EXPECT_TRUE(copies.empty());
     }
 
     // One save through the store rewrites the whole file in its own format.
@@ -99,22 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"cut off in the middle of a line",
                  std::string(kHeader) +
                      "i UD_LIFE 3\ns vxrunner4 MTIz\ns vxrunner7 MTAwMA==\ni LIFE_REC",
-                 1000, 123, true, 3, 1},
+                 1000, 123, true, 3, 2},
         // Cut inside a stored value: its Base64 decodes as far as it goes ("MTA" is "10").
         FileCase{"cut off inside a stored value",
                  std::string(kHeader) + "s vxrunner4 MTIz\ns vxrunner7 MTA", 10, 123, true, 5, 0},
         FileCase{"cut off after a key", std::string(kHeader) + "s vxrunner4 MTIz\ni UD_LIFE", 0,
-                 123, true, 5, 1},
+                 123, true, 5, 2},
         FileCase{"a JSON file", "{\n  \"vxrunner7\": \"MTAwMA==\",\n  \"UD_LIFE\": 3\n}\n", 0, 0,
-                 true, 5, 1},
+                 true, 5, 2},
         FileCase{"an XML file",
                  "<?xml version=\"1.0\"?>\n<map>\n<string name=\"vxrunner7\">MTAwMA==</string>\n"
                  "<int name=\"UD_LIFE\" value=\"3\" />\n</map>\n",
-                 0, 0, true, 5, 1},
-        FileCase{"binary garbage", garbage(4096), 0, 0, true, 5, 1},
+                 0, 0, true, 5, 2},
+        FileCase{"binary garbage", garbage(4096), 0, 0, true, 5, 2},
         FileCase{"a megabyte of garbage around good lines",
                  garbage(1 << 20) + "\ns vxrunner7 MTAwMA==\n" + garbage(1000) + "\ni UD_LIFE 2\n",
-                 1000, 0, true, 2, 1},
+                 1000, 0, true, 2, 2},
         // Hand edits: the stored values read what the text says, saturated to the int range.
         FileCase{"negative gold and best score",
                  std::string(kHeader) + "s vxrunner7 LTUwMA==\ns vxrunner4 LTE=\n", -500, -1, true,
@@ -128,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"hearts huge", std::string(kHeader) + "i UD_LIFE 2147483647\n", 0, 0, true, 5, 1},
         FileCase{"hearts beyond the int range",
                  std::string(kHeader) + "i UD_LIFE 99999999999\ns vxrunner7 MTAwMA==\n", 1000, 0,
-                 true, 5, 1},
+                 true, 5, 2},
         FileCase{"hearts written as text", std::string(kHeader) + "s UD_LIFE 3\n", 0, 0, true, 5,
                  -1},
         // Plain numbers where the game keeps Base64: "5000" decodes to bytes that are no

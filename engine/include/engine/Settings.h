@@ -90,6 +90,8 @@ class SettingsStore {
     void discardUnwritten() { dirty_ = false; }
     // How many lines of the file were skipped when it was loaded.
     std::size_t skippedLines() const { return skipped_; }
+    // How many times the file has been written since the store opened.
+    std::size_t filesWritten() const { return filesWritten_; }
 
     // The file's text for the current entries.
     std::string serialize() const;
@@ -112,6 +114,7 @@ class SettingsStore {
     bool dirty_ = false;
     std::size_t skipped_ = 0;
     std::size_t refusedTexts_ = 0;  // of the skipped lines, those with a text too long
+    std::size_t filesWritten_ = 0;
     int transactionDepth_ = 0;
     SettingsFile fileState_ = SettingsFile::Absent;
     std::string refusedReason_;
