@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GameData.h"
 #include "HelloWorld.h"
@@ -160,6 +162,64 @@ TEST_F(LoadingTest, ALaterLaunchRewritesNothing) {
     EXPECT_EQ(stored(StoreId::kModeUnlockedFirst + 1), 1);
     EXPECT_EQ(stored(StoreId::kAvatar), 4);
     EXPECT_FALSE(VXGameSave::isBoughtTheHero(StoreId::kHeroOwnedFirst));
+}
+
+TEST_F(LoadingTest, AFirstLaunchCutShortIsCompletedWithoutTouchingWhatIsThere) {
+    // An older version wrote the first launch one value at a time, in the order below, and was
+    // killed after the gold; the player then switched the music off and picked a pet.
+    const std::vector<std::pair<int, int>> written = {
+        {StoreId::kTutorialStage, 1},
+        {StoreId::kHeroLevelFirst, 1},
+        {StoreId::kHeroLevelFirst + 1, 1},
+        {StoreId::kHeroLevelFirst + 2, 1},
+        {StoreId::kPetLevelFirst, 1},
+        {StoreId::kPetLevelFirst + 1, 1},
+        {StoreId::kPetLevelFirst + 2, 1},
+        {StoreId::kHeroOwnedFirst, 1},
+        {StoreId::kHeroOwnedFirst + 1, 1},
+        {StoreId::kHeroOwnedFirst + 2, 1},
+        {StoreId::kPetOwnedFirst, 1},
+        {StoreId::kPetOwnedFirst + 1, 1},
+        {StoreId::kPetOwnedFirst + 2, 1},
+        {StoreId::kPetSelect, -1},
+        {StoreId::kGold, 1000},
+    };
+    for (const auto& [id, value] : written) {
+        VXGameSave::updateValue(id, value);
+    }
+    VXGameSave::updateValue(StoreId::kGold, 1730);  // played since
+    VXGameSave::setMusicSwitch(false);
+    VXGameSave::updateHeroPet(2);
+    reopenStore();
+    logs->lines.clear();
+    random->script({0.5f});
+
+    HelloWorld* layer = HelloWorld::create();
+    ASSERT_NE(layer, nullptr);
+    layer->dataLoaded(1.0f);
+
+    reopenStore();
+    EXPECT_EQ(stored(StoreId::kGold), 1730);
+    EXPECT_FALSE(VXGameSave::getMusicSwitch());
+    EXPECT_EQ(VXGameSave::getHeroPet(), 2);
+    EXPECT_TRUE(VXGameSave::getSoundSwitch());
+    EXPECT_TRUE(VXGameSave::hasValue(StoreId::kSoundSwitch));
+    EXPECT_EQ(stored(StoreId::kModeUnlockedFirst), 1);
+    for (int id = StoreId::kModeUnlockedFirst + 1; id <= StoreId::kBountyRulesShown; ++id) {
+        EXPECT_TRUE(VXGameSave::hasValue(id)) << id;
+        EXPECT_EQ(stored(id), 0) << id;
+    }
+    EXPECT_EQ(stored(StoreId::kAvatar), 3);
+    EXPECT_EQ(logs->count("the first launch of this profile was cut short; 7 missing starting "
+                          "value(s) written"),
+              1u);
+
+    // Whole now: the next launch writes nothing.
+    logs->lines.clear();
+    HelloWorld* again = HelloWorld::create();
+    ASSERT_NE(again, nullptr);
+    again->dataLoaded(1.0f);
+    EXPECT_EQ(logs->count("cut short"), 0u);
 }
 
 TEST_F(LoadingTest, TipsChangeWhileArmaturesArriveAndHideAfterTheLast) {

@@ -239,6 +239,42 @@ TEST_F(PreRunTest, StartNeedsAHeartAndInBountyModeTheFee) {
     }
 }
 
+TEST_F(PreRunTest, ARunThatCannotStartGivesTheHeartAndTheFeeBack) {
+    const struct {
+        int mode;
+        int life;
+        int gold;
+    } cases[] = {{0, 5, 1000}, {0, 3, 1000}, {2, 2, 3500}};
+    // No hero can be made: the run scene comes up without its world.
+    engine::ArmatureDataManager::instance().reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.life << " hearts");
+        g_nCurMode = c.mode;
+        setLife(c.life);
+        const bool recovering = LifeCD::getInstance()->isActive();
+        VXGameSave::updateValue(StoreId::kGold, c.gold);
+        PropScene* scene = open();
+        press(scene, "btn_start");
+        ASSERT_EQ(LIFE, c.life - 1);
+        logs->lines.clear();
+        stepSeconds(0.6);
+
+        PropScene* back = layerOf<PropScene>();
+        ASSERT_NE(back, nullptr) << "back on the pre-run scene";
+        EXPECT_NE(back, scene);
+        EXPECT_EQ(LIFE, c.life);
+        EXPECT_EQ(LifeCD::getInstance()->isActive(), recovering);
+        EXPECT_EQ(textOf(back->getHeartLabel()), std::to_string(c.life));
+        EXPECT_EQ(stored(StoreId::kGold), c.gold);
+        EXPECT_EQ(textOf(back->getGoldLabel()), std::to_string(c.gold));
+        EXPECT_EQ(logs->count(
+                      "pre-run scene: the run's world could not be built; the run does not start"),
+                  1u);
+        engine::Stage::instance().replaceScene(engine::Scene::create());
+        step();
+    }
+}
+
 TEST_F(PreRunTest, PetShownFromTheSelection) {
     const struct {
         int pet;

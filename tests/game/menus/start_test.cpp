@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "GameData.h"
@@ -11,6 +12,7 @@
 #include "VXMessageBox.h"
 #include "engine/Label.h"
 #include "engine/Notifications.h"
+#include "engine/Services.h"
 #include "menus/AchievementScene.h"
 #include "menus/PropScene.h"
 #include "menus/VXRank.h"
@@ -115,6 +117,38 @@ TEST_F(StartMenuTest, FreshInstallShowsGoldHeartsBestDistanceAndBoard) {
     const float before = widget(root, "Image_light")->getRotation();
     stepSeconds(2.0);
     EXPECT_NEAR(widget(root, "Image_light")->getRotation() - before, 30.0f, 0.6f);
+}
+
+TEST_F(StartMenuTest, ASettingsFileThatCannotBeUsedIsToldOnceOnTheMenu) {
+    const auto notice = [](VXStart* menu) {
+        return menu->getChildByName(VXStart::kSavingOffNoticeName);
+    };
+    EXPECT_EQ(notice(open()), nullptr) << "a store that saves shows nothing";
+
+    // A folder where the file should be: the game plays on without saving.
+    engine::Services::instance().closeSettingsWithoutFlush();
+    std::filesystem::remove(dataDir + "/settings.txt");
+    std::filesystem::create_directories(dataDir + "/settings.txt/x");
+    engine::Services::instance().setDataDirectory(dataDir);
+    VXStart* menu = open();
+    engine::Node* shown = notice(menu);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    // On screen, in the pack's font, below the menu's dialogs.
+    const engine::Rect box = shown->getBoundingBox();
+    EXPECT_GE(box.minX(), 0.0f);
+    EXPECT_LE(box.maxX(), 800.0f);
+    EXPECT_GE(box.minY(), 0.0f);
+    EXPECT_LT(shown->getLocalZOrder(), VXStart::kDialogZOrder);
+    bool hasText = false;
+    for (engine::Node* child : shown->getChildren()) {
+        if (auto* label = dynamic_cast<engine::BitmapFontLabel*>(child)) {
+            hasText = label->getString().find("not being saved") != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(hasText);
+
+    EXPECT_EQ(notice(open()), nullptr) << "once a process";
 }
 
 TEST_F(StartMenuTest, LocksFollowTheStoredUnlocks) {
