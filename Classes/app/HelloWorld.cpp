@@ -32,11 +32,6 @@ constexpr char kEventBuyCoin[] = "TAG_BUY_COIN";
 constexpr int kStartingGold = 1000;
 constexpr int kAvatarCount = 5;
 
-struct StartingValue {
-    int id;
-    int value;
-};
-
 // What a new player starts with, in the order it is written; the avatar, drawn, comes after.
 constexpr StartingValue kStartingValues[] = {
     {StoreId::kTutorialStage, 1},         {StoreId::kHeroLevelFirst, 1},
@@ -60,6 +55,10 @@ int drawAvatar() {
 }
 
 }  // namespace
+
+std::span<const StartingValue> startingValues() {
+    return kStartingValues;
+}
 
 void writeFirstLaunchStore() {
     // One file: a kill leaves a new player's whole profile or none of it.

@@ -7,6 +7,8 @@
 // Each pending armature load holds a reference to the layer, so a player who presses start
 // early still gets the first-launch store written when the loading ends.
 
+#include <span>
+
 #include "engine/Node.h"
 
 // Posted once the loading has ended (after the first-launch store, when there was one): a menu
@@ -52,6 +54,14 @@ class HelloWorld : public engine::Layer {
     bool isLoaded = false;
     engine::SystemFontLabel* tipLabel = nullptr;  // a child of this layer
 };
+
+// A stored value of a new player.
+struct StartingValue {
+    int id;
+    int value;
+};
+// What the first launch writes before the avatar (stored value 40, drawn), in its order.
+std::span<const StartingValue> startingValues();
 
 // Writes what a new player starts with, all in one file: tutorial stage 1, heroes and pets at
 // level 1 and owned, no pet, 1000 gold, both switches on, mode 0 open and the others locked, the

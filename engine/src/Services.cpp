@@ -382,6 +382,11 @@ void Services::closeSettings() {
     closing.reset();
 }
 
+void Services::useSettings(std::unique_ptr<SettingsStore> store) {
+    closeSettings();
+    settings_ = std::move(store);
+}
+
 void Services::closeSettingsWithoutFlush() {
     if (settings_) {
         settings_->discardUnwritten();

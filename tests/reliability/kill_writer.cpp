@@ -1,14 +1,12 @@
 #include "kill_writer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "VXGameSave.h"
+#include "child_process.h"
 #include "engine/Settings.h"
 
 namespace reliability {
@@ -17,22 +15,6 @@ namespace {
 
 // Every stored id the game uses, and a few past them.
 constexpr uint64_t kIdCount = 56;
-
-bool report(int fd, uint32_t word) {
-    const char* bytes = reinterpret_cast<const char*>(&word);
-    std::size_t done = 0;
-    while (done < sizeof word) {
-        const ssize_t n = ::write(fd, bytes + done, sizeof word - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -77,7 +59,7 @@ int runKillWriter(int argc, char** argv, int reportFd) {
     }
     engine::Services::instance().setDataDirectory(dataDir);
     engine::Services::instance().settings();  // reads what the last writer left
-    if (!report(reportFd, kWriterReady)) {
+    if (!report(reportFd, kChildReady)) {
         return 3;
     }
     WriteSequence writes(seed);

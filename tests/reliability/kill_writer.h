@@ -11,9 +11,6 @@ namespace reliability {
 
 inline constexpr char kKillChildFlag[] = "--kill-child";
 
-// Sent once the writer has opened the store and is about to write.
-inline constexpr uint32_t kWriterReady = 0xFFFFFFFFu;
-
 // One stored-value write of a writer's sequence.
 struct StoredWrite {
     int id = 0;
@@ -31,7 +28,7 @@ class WriteSequence {
     engine::SeededRandom random_;
 };
 
-// Runs the writer: opens the store in `dataDir`, reports kWriterReady and then the index of every
+// Runs the writer: opens the store in `dataDir`, reports kChildReady and then the index of every
 // finished write on `reportFd` (a pipe), and never returns. Returns 2 at once on bad arguments.
 int runKillWriter(int argc, char** argv, int reportFd);
 

@@ -159,6 +159,9 @@ class Services {
     void closeSettings();
     // Closes the open store dropping whatever was not flushed, as a killed process would.
     void closeSettingsWithoutFlush();
+    // Closes the open store (flushing it) and uses `store` until the next close; with a null
+    // `store` the next settings() opens the data directory's file again.
+    void useSettings(std::unique_ptr<SettingsStore> store);
 
     // Back to the defaults: system clock, SeededRandom(1), a fresh Rand48, stderr log, no host,
     // null audio, the default data directory, settings store closed (after a flush).
