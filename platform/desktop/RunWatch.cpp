@@ -33,6 +33,11 @@ VXControlLayer* RunWatch::runningControlLayer() {
 
 void RunWatch::observe(uint64_t frame) {
     VXControlLayer* control = runningControlLayer();
+    // A run scene whose world could not be built is no run: the pre-run scene takes it back.
+    if (control != nullptr &&
+        (control->getActor() == nullptr || control->getMapLayer() == nullptr)) {
+        control = nullptr;
+    }
     if (control != control_ && active_) {
         close(frame, died_ ? "results" : "home");
     }

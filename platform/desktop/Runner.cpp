@@ -116,14 +116,15 @@ bool ProgressWatch::observe(const Session& session) {
         screen_ = Session::runningSceneName();
         // Going round the same screens (a run that fails and goes back) is no progress.
         if (std::find(screensSeen_.begin(), screensSeen_.end(), screen_) == screensSeen_.end()) {
-            progress = true;
+            screensSeen_.push_back(screen_);
+            lastProgress_ = frame;
         }
     }
+    // A run ended is no progress by itself: one that ends where it began leads nowhere.
     const RunWatch& runs = session.runWatch();
     if (runs.runs().size() != runs_) {
         runs_ = runs.runs().size();
         distance_ = 0;
-        progress = true;
     }
     if (const RunRecord* run = runs.current(); run != nullptr && run->distance > distance_) {
         distance_ = run->distance;
@@ -133,6 +134,7 @@ bool ProgressWatch::observe(const Session& session) {
     if (LIFE <= 0 && LifeCD::getInstance()->isActive()) {
         progress = true;
     }
+    // Progress in the game itself: every screen may be met anew.
     if (progress) {
         lastProgress_ = frame;
         screensSeen_.assign(1, screen_);

@@ -28,8 +28,8 @@ int runGame(const Options& options);
 
 // Tells a headless session that goes on without a frame limit from one that is stuck: the game
 // cannot go on (a run that does not start, a screen without a way on) and nothing ends it.
-// Progress is a screen not seen since the last progress, more distance run, a run ended, or
-// waiting for a heart with none left.
+// Progress is a screen not seen since the last progress, more distance run, or waiting for a
+// heart with none left.
 class ProgressWatch {
   public:
     // Stuck after `patienceFrames` frames without progress.
@@ -44,7 +44,7 @@ class ProgressWatch {
     uint64_t lastProgress_ = 0;             // frame
     const void* scene_ = nullptr;           // identity only
     std::string screen_;                    // its name
-    std::vector<std::string> screensSeen_;  // since the last progress
+    std::vector<std::string> screensSeen_;  // since the last distance run or heart waited for
     std::size_t runs_ = 0;
     int distance_ = 0;  // metres of the current run
 };
