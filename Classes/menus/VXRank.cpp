@@ -62,12 +62,20 @@ void setRankTime() {
     const int32_t elapsedMs =
         stampDifference(engine::saturatingInt(now), engine::saturatingInt(last));
     if (static_cast<double>(elapsedMs) / 1000.0 > kRegenerateSeconds) {
+        VXGameSave::Transaction regeneration;
         store().setFloat(kKeyRankTime, static_cast<float>(now));
         store().flush();
         store().setInt(kKeyRankBase, dialogkit::addSaturated(store().getInt(kKeyRankBase, 0), 1));
         store().flush();
         g_nRankTag = true;
         return;
+    }
+    if (elapsedMs < 0) {
+        // A stamp ahead of the clock (clock set back, or a gap past half the clock's wrap) would
+        // hold the board back until the clock caught up, weeks perhaps; the hour starts afresh,
+        // as the hearts' recovery period does.
+        store().setFloat(kKeyRankTime, static_cast<float>(now));
+        store().flush();
     }
     g_nRankTag = false;
 }

@@ -153,12 +153,19 @@ TEST_F(RankTest, ABetterRunWithinTheHourReplacesThePlayersEntryOnly) {
 TEST_F(RankTest, ScoresAreRegeneratedOnlyAfterMoreThanAnHour) {
     // A clock reading of 2^31 - 5 s in milliseconds: two hours later the clock has wrapped.
     constexpr int64_t kBeforeTheWrap = (2147483648LL - 5000) * 1000;
+    // 30 days on reads as a stamp 19.7 days ahead across the 32-bit clock's 49.7-day wrap.
     const struct {
         double seconds;
         bool regenerated;
+        bool restamped;       // the hour starts afresh without a regeneration
         int64_t startMicros;  // 0: the clock as it stands
-    } cases[] = {{600, false, 0},  {3600, false, 0}, {3601, true, 0},
-                 {86400, true, 0}, {-10, false, 0},  {7200, true, kBeforeTheWrap}};
+    } cases[] = {{600, false, false, 0},
+                 {3600, false, false, 0},
+                 {3601, true, true, 0},
+                 {86400, true, true, 0},
+                 {-10, false, true, 0},
+                 {30 * 86400.0, false, true, 0},
+                 {7200, true, true, kBeforeTheWrap}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s later");
         if (c.startMicros != 0) {
@@ -178,7 +185,14 @@ TEST_F(RankTest, ScoresAreRegeneratedOnlyAfterMoreThanAnHour) {
         setRankTime();
         EXPECT_EQ(g_nRankTag, c.regenerated);
         EXPECT_EQ(settings().getInt(kKeyRankBase), c.regenerated ? 5 : 4);
-        EXPECT_EQ(settings().getFloat(kKeyRankTime) != stamp, c.regenerated);
+        EXPECT_EQ(settings().getFloat(kKeyRankTime) != stamp, c.restamped);
+        if (c.restamped && !c.regenerated) {
+            // An hour after the fresh stamp the board regenerates as usual.
+            clock->advanceSeconds(3601);
+            setRankTime();
+            EXPECT_TRUE(g_nRankTag);
+            EXPECT_EQ(settings().getInt(kKeyRankBase), 5);
+        }
     }
 }
 
