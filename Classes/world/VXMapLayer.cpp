@@ -9,6 +9,7 @@
 #include "VXGameSound.h"
 #include "engine/Actions.h"
 #include "engine/Finite.h"
+#include "engine/PortableMath.h"
 #include "engine/Services.h"
 #include "engine/Stage.h"
 #include "world/VXAutoScrollLayer.h"
@@ -561,7 +562,7 @@ void VXMapLayer::addGameCoinInSin(const Vec2& origin, float amplitude, float len
     auto curve = [&](int i) {
         const double angle = static_cast<double>(i) * static_cast<double>(step);
         return Vec2(origin.x + static_cast<float>(world::kCoinSpacing * i),
-                    origin.y + static_cast<float>(std::sin(angle)) * amplitude);
+                    origin.y + static_cast<float>(engine::portable::sin(angle)) * amplitude);
     };
     int i = 0;
     do {

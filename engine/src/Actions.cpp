@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/Node.h"
+#include "engine/PortableMath.h"
 #include "engine/Services.h"
 
 namespace engine {
@@ -22,11 +23,11 @@ constexpr double kEndSlack = 1e-6;
 constexpr int kMaxRunsPerStep = 1000;
 
 Vec2 lerp(const Vec2& a, const Vec2& b, float t) {
-    return {std::lerp(a.x, b.x, t), std::lerp(a.y, b.y, t)};
+    return {portable::lerp(a.x, b.x, t), portable::lerp(a.y, b.y, t)};
 }
 
 uint8_t lerpByte(uint8_t a, uint8_t b, float t) {
-    const float v = std::lerp(static_cast<float>(a), static_cast<float>(b), t);
+    const float v = portable::lerp(static_cast<float>(a), static_cast<float>(b), t);
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
@@ -164,8 +165,8 @@ void ScaleTo::startWithTarget(Node* target) {
 
 void ScaleTo::update(float t) {
     if (target_ != nullptr) {
-        target_->setScaleX(std::lerp(fromX_, toX_, t));
-        target_->setScaleY(std::lerp(fromY_, toY_, t));
+        target_->setScaleX(portable::lerp(fromX_, toX_, t));
+        target_->setScaleY(portable::lerp(fromY_, toY_, t));
     }
 }
 
@@ -583,15 +584,15 @@ void EasedAction::stop() {
 }
 
 float SineEaseIn::ease(float t) const {
-    return 1.0f - std::cos(t * std::numbers::pi_v<float> / 2.0f);
+    return 1.0f - portable::cos(t * std::numbers::pi_v<float> / 2.0f);
 }
 
 float SineEaseOut::ease(float t) const {
-    return std::sin(t * std::numbers::pi_v<float> / 2.0f);
+    return portable::sin(t * std::numbers::pi_v<float> / 2.0f);
 }
 
 float SineEaseInOut::ease(float t) const {
-    return (1.0f - std::cos(t * std::numbers::pi_v<float>)) / 2.0f;
+    return (1.0f - portable::cos(t * std::numbers::pi_v<float>)) / 2.0f;
 }
 
 bool ElasticEaseOut::init(IntervalAction* action, float period) {
@@ -609,8 +610,8 @@ float ElasticEaseOut::ease(float t) const {
         return t <= 0.0f ? 0.0f : 1.0f;
     }
     const float shift = period_ / 4.0f;
-    return std::pow(2.0f, -10.0f * t) *
-               std::sin((t - shift) * 2.0f * std::numbers::pi_v<float> / period_) +
+    return portable::exp2(-10.0f * t) *
+               portable::sin((t - shift) * 2.0f * std::numbers::pi_v<float> / period_) +
            1.0f;
 }
 

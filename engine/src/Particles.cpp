@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/FileSystem.h"
+#include "engine/PortableMath.h"
 #include "engine/Render.h"
 #include "engine/Services.h"
 
@@ -434,7 +435,7 @@ void ParticleSystem::spawnParticle() {
     const float angle = varied(s.angle, s.angleVariance);
     if (s.mode == ParticleSettings::Mode::Gravity) {
         const float speed = varied(s.speed, s.speedVariance);
-        p.velocity = Vec2(std::cos(radians(angle)), std::sin(radians(angle))) * speed;
+        p.velocity = Vec2(portable::cos(radians(angle)), portable::sin(radians(angle))) * speed;
         p.radialAccel = varied(s.radialAccel, s.radialAccelVariance);
         p.tangentialAccel = varied(s.tangentialAccel, s.tangentialAccelVariance);
     } else {
@@ -445,7 +446,7 @@ void ParticleSystem::spawnParticle() {
         p.radius = startRadius;
         p.deltaRadius = (endRadius - startRadius) / life;
         p.degreesPerSecond = varied(s.rotatePerSecond, s.rotatePerSecondVariance);
-        p.pos = Vec2(std::cos(radians(angle)), std::sin(radians(angle))) * startRadius;
+        p.pos = Vec2(portable::cos(radians(angle)), portable::sin(radians(angle))) * startRadius;
     }
     ++count_;
 }
@@ -473,7 +474,8 @@ void ParticleSystem::advance(float dt) {
         } else {
             p.angle += p.degreesPerSecond * dt;
             p.radius += p.deltaRadius * dt;
-            p.pos = Vec2(std::cos(radians(p.angle)), std::sin(radians(p.angle))) * p.radius;
+            p.pos =
+                Vec2(portable::cos(radians(p.angle)), portable::sin(radians(p.angle))) * p.radius;
         }
         for (const Channel& ch : kChannels) {
             p.color.*(ch.field) = clamp01(p.color.*(ch.field) + p.deltaColor.*(ch.field) * dt);

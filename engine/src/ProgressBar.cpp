@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/PortableMath.h"
 #include "engine/Render.h"
 #include "engine/Services.h"
 
@@ -153,7 +154,7 @@ void ProgressTo::startWithTarget(Node* target) {
 
 void ProgressTo::update(float t) {
     if (target_ != nullptr && bar_ != nullptr) {
-        bar_->setPercentage(std::lerp(from_, to_, t));
+        bar_->setPercentage(portable::lerp(from_, to_, t));
     }
 }
 
@@ -170,7 +171,7 @@ void ProgressFromTo::startWithTarget(Node* target) {
 
 void ProgressFromTo::update(float t) {
     if (target_ != nullptr && bar_ != nullptr) {
-        bar_->setPercentage(std::lerp(from_, to_, t));
+        bar_->setPercentage(portable::lerp(from_, to_, t));
     }
 }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <numbers>
 
+#include "engine/PortableMath.h"
+
 namespace engine {
 
 Transform Transform::rotation(float degrees) {
     const float r = -degrees * std::numbers::pi_v<float> / 180.0f;
-    const float cs = std::cos(r);
-    const float sn = std::sin(r);
+    const float cs = portable::cos(r);
+    const float sn = portable::sin(r);
     return {cs, sn, -sn, cs, 0, 0};
 }
 
