@@ -28,7 +28,13 @@ Vec2 lerp(const Vec2& a, const Vec2& b, float t) {
 
 uint8_t lerpByte(uint8_t a, uint8_t b, float t) {
     const float v = portable::lerp(static_cast<float>(a), static_cast<float>(b), t);
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    // Held to the channel's range before rounding: lround of a value beyond long's range (an
+    // easing that overshoots without bound) or of NaN has no defined result, and x86-64 and
+    // ARM give different ones.
+    if (!(v > 0.0f)) {
+        return 0;
+    }
+    return static_cast<uint8_t>(std::lround(std::min(v, 255.0f)));
 }
 
 // The cubic Bezier curve through p0..p3 at t; exactly p0 at 0 and p3 at 1.
@@ -666,13 +672,16 @@ void AnimateFrames::update(float t) {
     }
     // With the same slack as an action's end, so that a frame due at exactly this frame's time
     // is not put off by rounding.
-    const double at = std::floor(std::clamp(static_cast<double>(t), 0.0, 1.0) * shows + kEndSlack);
-    const long index = static_cast<long>(std::min(at, shows - 1.0));
+    // A share of time that is no number shows the first frame (a NaN would reach the cast).
+    const double share = t > 0.0f ? std::min(static_cast<double>(t), 1.0) : 0.0;
+    const double at = std::floor(share * shows + kEndSlack);
+    const auto index = static_cast<int64_t>(std::min(at, shows - 1.0));
     if (index == shown_) {
         return;
     }
     shown_ = index;
-    display_->showFrame(frames[static_cast<std::size_t>(index) % frames.size()]);
+    display_->showFrame(
+        frames[static_cast<std::size_t>(index % static_cast<int64_t>(frames.size()))]);
 }
 
 void AnimateFrames::stop() {

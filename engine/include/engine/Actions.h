@@ -524,7 +524,9 @@ class AnimateFrames : public IntervalAction {
     RefPtr<Animation> animation_;
     FrameDisplay* display_ = nullptr;  // the target as a FrameDisplay, while running
     std::string originalFrame_;
-    long shown_ = -1;  // index of the frame last shown in this run, -1 for none
+    // Index of the frame last shown in this run (counted over all loops), -1 for none. 64 bits
+    // on every machine: frames × loops passes 2^31 easily, and long has 32 bits on 32-bit ARM.
+    int64_t shown_ = -1;
 };
 
 }  // namespace engine
