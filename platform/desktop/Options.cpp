@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "TextNumbers.h"
+#include "engine/UtcCalendar.h"
 
 namespace desktop {
 
@@ -47,29 +47,16 @@ std::optional<int64_t> parseClockStart(const std::string& text) {
         s > 60) {
         return std::nullopt;
     }
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    const time_t t = timegm(&tm);
-    // timegm normalises 31 February into March: such a date is no date.
-    std::tm back{};
-    gmtime_r(&t, &back);
-    if (back.tm_mday != d || back.tm_mon != mo - 1) {
-        return std::nullopt;
-    }
-    return static_cast<int64_t>(t) * 1000000LL;
+    // Nothing for 31 February and the like. Not timegm: its 32-bit time_t on 32-bit ARM ends
+    // in 2038.
+    return engine::utcMicros(y, mo, d, h, mi, s);
 }
 
 std::string formatInstant(int64_t micros) {
-    const time_t t = static_cast<time_t>(micros / 1000000LL);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    const engine::UtcTime t = engine::utcTimeOf(micros);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02dZ",
+                  static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second);
     return buf;
 }
 

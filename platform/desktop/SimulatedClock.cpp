@@ -1,6 +1,6 @@
 #include "SimulatedClock.h"
 
-#include <ctime>
+#include "engine/UtcCalendar.h"
 
 namespace desktop {
 
@@ -10,10 +10,7 @@ int64_t SimulatedClock::nowMicros() {
 }
 
 int SimulatedClock::localDayOfYear() {
-    const time_t t = static_cast<time_t>(nowMicros() / 1000000LL);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    return tm.tm_yday;
+    return engine::utcDayOfYear(nowMicros());
 }
 
 }  // namespace desktop

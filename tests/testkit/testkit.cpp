@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "GameData.h"
 #include "engine/Armature.h"
@@ -13,6 +13,7 @@
 #include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"
+#include "engine/UtcCalendar.h"
 #include "menus/PropScene.h"
 #include "world/VXMapLayer.h"
 #include "world/VXRoad.h"
@@ -25,19 +26,16 @@ int FakeClock::localDayOfYear() {
     if (dayOverride_ >= 0) {
         return dayOverride_;
     }
-    const time_t seconds = static_cast<time_t>(micros_ / 1000000);
-    tm parts{};
-    gmtime_r(&seconds, &parts);
-    return parts.tm_yday;
+    return engine::utcDayOfYear(micros_);
 }
 
 void FakeClock::setDate(int year, int month, int day) {
-    tm parts{};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = 12;
-    micros_ = static_cast<int64_t>(timegm(&parts)) * 1000000LL;
+    const std::optional<int64_t> noon = engine::utcMicros(year, month, day, 12);
+    if (!noon) {
+        ADD_FAILURE() << "FakeClock::setDate: there is no " << year << "-" << month << "-" << day;
+        return;
+    }
+    micros_ = *noon;
     dayOverride_ = -1;
 }
 
