@@ -405,8 +405,11 @@ void ParticleSystem::spawnParticle() {
     Particle& p = pool_[count_];
     p = Particle{};
     p.timeToLive = life;
-    p.pos = s.sourcePosition +
-            Vec2(s.positionVariance.x * symmetric(), s.positionVariance.y * symmetric());
+    // One statement each: the compiler picks the order of a call's arguments (x86-64 and ARM
+    // builds differ). The vertical offset comes first, as x86-64 builds always drew it.
+    const float offsetY = s.positionVariance.y * symmetric();
+    const float offsetX = s.positionVariance.x * symmetric();
+    p.pos = s.sourcePosition + Vec2(offsetX, offsetY);
     p.origin = birthOrigin();
 
     ParticleColor start;

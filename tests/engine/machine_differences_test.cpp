@@ -1,6 +1,7 @@
-// Actions whose results once hung on the machine: conversions of floats beyond an integer's
-// range (x86-64 gives the lowest integer, ARM the nearest end of the range) and counts held in
-// a long, which has 32 bits on 32-bit ARM. Each case here has one right answer everywhere.
+// What once came out differently on x86-64 and ARM: conversions of floats beyond an integer's
+// range (x86-64 gives the lowest integer, ARM the nearest end of the range), counts held in a
+// long (32 bits on 32-bit ARM), and random draws made as arguments of one call (whose order
+// the compiler picks). Each case here has one right answer everywhere.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 
 #include "engine/Actions.h"
 #include "engine/Node.h"
+#include "engine/Particles.h"
 #include "engine/Ref.h"
+#include "engine/Render.h"
+#include "engine/Stage.h"
 #include "testkit.h"
 
 using namespace engine;
@@ -89,4 +93,32 @@ TEST_F(MachineDifferencesTest, AnimationAtAShareOfTimeThatIsNoNumberShowsItsFirs
     animate->startWithTarget(probe.get());
     animate->update(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(probe->current, "a");
+}
+
+// The two random offsets of a new particle are drawn in one order; as arguments of one call
+// they were drawn x first on ARM and y first on x86-64.
+TEST_F(MachineDifferencesTest, ParticleOffsetsDrawTheirRandomNumbersInOneOrder) {
+    testkit::writeFile(dataDir + "/dot.png", testkit::pngHeader(8, 8));
+    Scene* scene = Scene::create();
+    Stage::instance().runWithScene(scene);
+    step();
+    ParticleSettings s;
+    s.maxParticles = 1;
+    s.emissionRate = 1000.0f;
+    s.life = 10.0f;
+    s.startSize = 4.0f;
+    s.positionVariance = Vec2(10, 20);
+    s.textureFile = dataDir + "/dot.png";
+    // Life (no variance), then the offsets: +1 and -1 of their variances.
+    random->script({0.5f, 1.0f, 0.0f});
+    ParticleSystem* system = ParticleSystem::createWithSettings(s);
+    ASSERT_NE(system, nullptr);
+    scene->addChild(system);
+    step();
+    DrawList list;
+    scene->visit(list, Transform::identity(), 1.0f);
+    ASSERT_EQ(list.commands().size(), 1u);
+    // The quad's corner: the particle's centre less half its size.
+    EXPECT_EQ(list.commands()[0].transform.tx, -10.0f - 2.0f);
+    EXPECT_EQ(list.commands()[0].transform.ty, 20.0f - 2.0f);
 }
