@@ -320,6 +320,8 @@ void Bot::act(Session& session) {
         playRun(session, control);
         return;
     }
+    // The next run is a new one even where its layer reuses this one's memory.
+    currentRun_ = nullptr;
     releaseAll(session);
     useMenus(session);
 }

@@ -2,10 +2,15 @@
 // What the end-to-end tests share: starting programs through the shell and reading what they
 // wrote.
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -28,6 +33,34 @@ inline std::string fileText(const std::filesystem::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// Runs `program` with `args` (after `prefix`, such as a virtual display) through the shell, with
+// no input and its output in the file `log`. Returns the exit status, 128 when it did not exit.
+inline int runLogged(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& log,
+                     const std::vector<std::string>& prefix = {}) {
+    std::string command;
+    for (const auto& p : prefix) {
+        command += shellQuoted(p) + " ";
+    }
+    command += shellQuoted(program);
+    for (const auto& a : args) {
+        command += " " + shellQuoted(a);
+    }
+    command += " >" + shellQuoted(log.string()) + " 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// A report as JSON (discarded when it cannot be read), and without its wall time, the one
+// figure a replay cannot reproduce.
+inline nlohmann::json reportOf(const std::filesystem::path& path) {
+    return nlohmann::json::parse(fileText(path), nullptr, false);
+}
+inline nlohmann::json withoutWallTime(nlohmann::json report) {
+    report.erase("wallSeconds");
+    return report;
 }
 
 }  // namespace e2e

@@ -2,7 +2,6 @@
 // virtual display and headless, read back through its screenshots, reports and recordings.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using e2e::fileText;
+using e2e::withoutWallTime;
 
 bool onPath(const std::string& tool) {
     const char* path = std::getenv("PATH");
@@ -53,24 +53,13 @@ class RunaTest : public ::testing::Test {
     // Runs the executable (after `prefix`, such as a virtual display) with `args`; its output
     // goes to a log file that a failing test prints. Returns the exit status.
     int run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
-        std::string command;
-        for (const auto& p : prefix) {
-            command += e2e::shellQuoted(p) + " ";
-        }
-        command += e2e::shellQuoted(RUNA_EXE);
-        for (const auto& a : args) {
-            command += " " + e2e::shellQuoted(a);
-        }
         const fs::path log = dir / "runa.log";
-        command += " >" + e2e::shellQuoted(log.string()) + " 2>&1 </dev/null";
-        const int status = std::system(command.c_str());
+        const int status = e2e::runLogged(RUNA_EXE, args, log, prefix);
         lastLog = fileText(log);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return status;
     }
 
-    nlohmann::json report(const fs::path& path) {
-        return nlohmann::json::parse(fileText(path), nullptr, false);
-    }
+    nlohmann::json report(const fs::path& path) { return e2e::reportOf(path); }
 
     fs::path dir;
     std::string lastLog;
@@ -120,12 +109,6 @@ TEST_F(RunaTest, HeadlessFirstSceneScreenshotHasContent) {
               0)
         << lastLog;
     expectRealPicture(shot, 800, 480);
-}
-
-// Wall time is the one figure a replay cannot reproduce.
-nlohmann::json withoutWallTime(nlohmann::json report) {
-    report.erase("wallSeconds");
-    return report;
 }
 
 TEST_F(RunaTest, ReplayReproducesTheRecordedSessionsReport) {
