@@ -2,7 +2,9 @@
 // What the end-to-end tests share: starting programs through the shell and reading what they
 // wrote.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -62,5 +65,41 @@ inline nlohmann::json withoutWallTime(nlohmann::json report) {
     report.erase("wallSeconds");
     return report;
 }
+
+// A fixture for tests that start the executable: a fresh folder of its own for each test,
+// kept when the test fails so that its files can be looked at, and the run of the executable
+// with its output kept in `lastLog`.
+class ProgramTest : public ::testing::Test {
+  protected:
+    explicit ProgramTest(std::string folderPrefix) : folderPrefix_(std::move(folderPrefix)) {}
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() /
+              (folderPrefix_ + std::to_string(::getpid()) + "-" + info->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            std::filesystem::remove_all(dir);
+        }
+    }
+
+    // Runs the executable (after `prefix`, such as a virtual display) with `args`; returns the
+    // exit status.
+    int run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
+        const std::filesystem::path log = dir / "runa.log";
+        const int status = runLogged(RUNA_EXE, args, log, prefix);
+        lastLog = fileText(log);
+        return status;
+    }
+
+    std::filesystem::path dir;
+    std::string lastLog;
+
+  private:
+    std::string folderPrefix_;
+};
 
 }  // namespace e2e

@@ -4,7 +4,6 @@
 // the same check for the arm64 and armhf builds with a session it records afresh.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,30 +20,9 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(RUNA_SOURCE_DIR) / "tests/e2e/data";
 
-class OneGameTest : public ::testing::Test {
+class OneGameTest : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("runa-one-game-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(dir);
-        }
-    }
-
-    int run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
-        const fs::path log = dir / "runa.log";
-        const int status = e2e::runLogged(RUNA_EXE, args, log, prefix);
-        lastLog = e2e::fileText(log);
-        return status;
-    }
-
-    fs::path dir;
-    std::string lastLog;
+    OneGameTest() : ProgramTest("runa-one-game-") {}
 };
 
 }  // namespace

@@ -35,34 +35,11 @@ bool onPath(const std::string& tool) {
     return false;
 }
 
-class RunaTest : public ::testing::Test {
+class RunaTest : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("runa-e2e-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(dir);
-        }
-    }
-
-    // Runs the executable (after `prefix`, such as a virtual display) with `args`; its output
-    // goes to a log file that a failing test prints. Returns the exit status.
-    int run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
-        const fs::path log = dir / "runa.log";
-        const int status = e2e::runLogged(RUNA_EXE, args, log, prefix);
-        lastLog = fileText(log);
-        return status;
-    }
+    RunaTest() : ProgramTest("runa-e2e-") {}
 
     nlohmann::json report(const fs::path& path) { return e2e::reportOf(path); }
-
-    fs::path dir;
-    std::string lastLog;
 };
 
 // A real picture: many colours, not a cleared screen.

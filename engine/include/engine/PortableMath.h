@@ -25,6 +25,7 @@
 
 #include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -77,32 +78,51 @@ constexpr int quarterTurns(double k) {
     return static_cast<int>(k - below * 4.0);
 }
 
-// sin and cos of r for |r| <= 0.8, by their Taylor series: the first term left out is below
-// 2^-60 of the result there.
+// c[0] z^(N-1) + c[1] z^(N-2) + ... + c[N-1], by Horner's rule.
+template <std::size_t N>
+constexpr double horner(double z, const double (&c)[N]) {
+    double p = c[0];
+    for (std::size_t i = 1; i < N; ++i) {
+        p = p * z + c[i];
+    }
+    return p;
+}
+
+// Taylor series, highest power first. sin r = r + r z S(z) and cos r = 1 - z/2 + z^2 C(z) with
+// z = r^2: for |r| <= 0.8 the first term left out is below 2^-60 of the result. e^z = E(z): for
+// |z| <= ln(2)/2 the first term left out is below 2^-57.
+// S: 1/17!, -1/15!, ..., -1/3!
+inline constexpr double kSinSeries[] = {
+    1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0,
+    1.0 / 362880.0,          -1.0 / 5040.0,          1.0 / 120.0,        -1.0 / 6.0};
+// C: -1/18!, 1/16!, ..., 1/4!
+inline constexpr double kCosSeries[] = {
+    -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0,
+    -1.0 / 3628800.0,          1.0 / 40320.0,          -1.0 / 720.0,         1.0 / 24.0};
+// E: 1/13!, 1/12!, ..., 1/1!, 1/0!
+inline constexpr double kExpSeries[] = {1.0 / 6227020800.0,
+                                        1.0 / 479001600.0,
+                                        1.0 / 39916800.0,
+                                        1.0 / 3628800.0,
+                                        1.0 / 362880.0,
+                                        1.0 / 40320.0,
+                                        1.0 / 5040.0,
+                                        1.0 / 720.0,
+                                        1.0 / 120.0,
+                                        1.0 / 24.0,
+                                        1.0 / 6.0,
+                                        0.5,
+                                        1.0,
+                                        1.0};
+
 constexpr double sinNear(double r) {
     const double z = r * r;
-    double p = 1.0 / 355687428096000.0;  // 1/17!
-    p = p * z - 1.0 / 1307674368000.0;   // -1/15!
-    p = p * z + 1.0 / 6227020800.0;      // 1/13!
-    p = p * z - 1.0 / 39916800.0;        // -1/11!
-    p = p * z + 1.0 / 362880.0;          // 1/9!
-    p = p * z - 1.0 / 5040.0;            // -1/7!
-    p = p * z + 1.0 / 120.0;             // 1/5!
-    p = p * z - 1.0 / 6.0;               // -1/3!
-    return r + r * z * p;
+    return r + r * z * horner(z, kSinSeries);
 }
 
 constexpr double cosNear(double r) {
     const double z = r * r;
-    double p = -1.0 / 6402373705728000.0;  // -1/18!
-    p = p * z + 1.0 / 20922789888000.0;    // 1/16!
-    p = p * z - 1.0 / 87178291200.0;       // -1/14!
-    p = p * z + 1.0 / 479001600.0;         // 1/12!
-    p = p * z - 1.0 / 3628800.0;           // -1/10!
-    p = p * z + 1.0 / 40320.0;             // 1/8!
-    p = p * z - 1.0 / 720.0;               // -1/6!
-    p = p * z + 1.0 / 24.0;                // 1/4!
-    return 1.0 - z * 0.5 + z * z * p;
+    return 1.0 - z * 0.5 + z * z * horner(z, kCosSeries);
 }
 
 // x = turns * pi/2 + reduced, with |reduced| <= 0.8 and turns mod 4.
@@ -127,6 +147,20 @@ constexpr Reduced reduce(double x) {
     return out;
 }
 
+// sin(x + quarters * pi/2) for x reduced to r.
+constexpr double sinOfReduced(const Reduced& r, int quarters) {
+    switch ((r.turns + quarters) % 4) {
+        case 0:
+            return sinNear(r.reduced);
+        case 1:
+            return cosNear(r.reduced);
+        case 2:
+            return -sinNear(r.reduced);
+        default:
+            return -cosNear(r.reduced);
+    }
+}
+
 // 2^e as a double, for e in [-1022, 1023].
 constexpr double powerOfTwo(int e) {
     return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52);
@@ -141,34 +175,15 @@ constexpr double sin(double x) {
     if (!detail::isFinite(x)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const detail::Reduced r = detail::reduce(x);
-    switch (r.turns) {
-        case 0:
-            return detail::sinNear(r.reduced);
-        case 1:
-            return detail::cosNear(r.reduced);
-        case 2:
-            return -detail::sinNear(r.reduced);
-        default:
-            return -detail::cosNear(r.reduced);
-    }
+    return detail::sinOfReduced(detail::reduce(x), 0);
 }
 
 constexpr double cos(double x) {
     if (!detail::isFinite(x)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const detail::Reduced r = detail::reduce(x);
-    switch (r.turns) {
-        case 0:
-            return detail::cosNear(r.reduced);
-        case 1:
-            return -detail::sinNear(r.reduced);
-        case 2:
-            return -detail::cosNear(r.reduced);
-        default:
-            return detail::sinNear(r.reduced);
-    }
+    // cos x = sin(x + pi/2): one quarter turn on.
+    return detail::sinOfReduced(detail::reduce(x), 1);
 }
 
 // 2 to the power y; for pow(2, y).
@@ -183,22 +198,8 @@ constexpr double exp2(double y) {
         return 0.0;
     }
     const double n = detail::nearestWhole(y);
-    const double z = (y - n) * detail::kLn2;  // y - n is exact, |z| <= ln(2)/2
-    // e^z by its Taylor series; the first term left out is below 2^-57.
-    double p = 1.0 / 6227020800.0;  // 1/13!
-    p = p * z + 1.0 / 479001600.0;  // 1/12!
-    p = p * z + 1.0 / 39916800.0;   // 1/11!
-    p = p * z + 1.0 / 3628800.0;    // 1/10!
-    p = p * z + 1.0 / 362880.0;     // 1/9!
-    p = p * z + 1.0 / 40320.0;      // 1/8!
-    p = p * z + 1.0 / 5040.0;       // 1/7!
-    p = p * z + 1.0 / 720.0;        // 1/6!
-    p = p * z + 1.0 / 120.0;        // 1/5!
-    p = p * z + 1.0 / 24.0;         // 1/4!
-    p = p * z + 1.0 / 6.0;          // 1/3!
-    p = p * z + 0.5;                // 1/2!
-    p = p * z + 1.0;
-    p = p * z + 1.0;
+    const double z = (y - n) * detail::kLn2;                 // y - n is exact, |z| <= ln(2)/2
+    const double p = detail::horner(z, detail::kExpSeries);  // e^z
     const int e = static_cast<int>(n);
     if (e > 1023) {
         return p * detail::powerOfTwo(1023) * 2.0;  // overflows to infinity where it must
