@@ -63,15 +63,22 @@ Child::Child(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    std::string exe = "/proc/self/exe";
-    std::vector<std::string> words = args;
+    std::vector<std::string> words = {"/proc/self/exe"};
+    // A cross build's tests run under qemu-user (scripts/test-arm), where the kernel cannot
+    // start an ARM program by itself: the copy is then started through the emulator too.
+    const char* emulator = std::getenv("RUNA_CHILD_EMULATOR");
+    if (emulator != nullptr && *emulator != '\0') {
+        char self[4096] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        words = {emulator, n > 0 ? std::string(self, static_cast<std::size_t>(n)) : words[0]};
+    }
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    argv.push_back(exe.data());
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    const int error = posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     readFd_ = fds[0];

@@ -11,6 +11,7 @@
 #include "engine/Armature.h"
 #include "engine/Label.h"
 #include "engine/Notifications.h"
+#include "engine/Ref.h"
 #include "engine/Sprite.h"
 #include "menus/Hero.h"
 #include "menus/Pet.h"
@@ -254,6 +255,8 @@ TEST_F(PreRunTest, ARunThatCannotStartGivesTheHeartAndTheFeeBack) {
         const bool recovering = LifeCD::getInstance()->isActive();
         VXGameSave::updateValue(StoreId::kGold, c.gold);
         PropScene* scene = open();
+        // Kept alive, so that a new pre-run scene cannot take its memory and pass for it.
+        const engine::RefPtr<PropScene> first(scene);
         press(scene, "btn_start");
         ASSERT_EQ(LIFE, c.life - 1);
         logs->lines.clear();
