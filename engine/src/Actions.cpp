@@ -6,6 +6,7 @@
 
 #include "engine/Node.h"
 #include "engine/PortableMath.h"
+#include "engine/Scheduler.h"
 #include "engine/Services.h"
 
 namespace engine {
@@ -14,9 +15,9 @@ namespace {
 
 constexpr const char* kTag = "actions";
 
-// Same slack as the interval step: a part whose share of time is this close to its end has
-// ended, so that float frame times do not leave a part a hair short of done.
-constexpr double kEndSlack = 1e-6;
+// The scheduler's end slack: a part whose share of time is this close to its end has ended, so
+// that float frame times do not leave a part a hair short of done.
+constexpr double kEndSlack = kTimeEndSlack;
 
 // A long frame can hold many short runs of a forever-repeated action; beyond this many in one
 // frame the rest are dropped rather than stalling the frame.
