@@ -53,6 +53,9 @@ void Stage::stepFrame(float dt) {
     AutoreleasePool::instance().drain();
 
     drawList_.clear();
+    if (renderer_ != nullptr && !renderer_->wantsFrame()) {
+        return;
+    }
     if (running_) {
         running_->visit(drawList_, Transform::identity(), 1.0f);
     }

@@ -31,6 +31,8 @@ class SoftRenderer : public engine::RenderBackend {
     // Draws the list over a cleared picture. Does nothing while disabled (the headless runner
     // draws only the frames it keeps).
     void render(const engine::DrawList& list) override;
+    // A disabled renderer also spares the stage the frame's draw list.
+    bool wantsFrame() const override { return enabled_; }
     void setEnabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
 

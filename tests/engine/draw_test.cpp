@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/FileSystem.h"
 #include "engine/Node.h"
 #include "engine/Render.h"
@@ -125,6 +127,40 @@ TEST_F(DrawTest, MissingPictureGivesNullAndOneLogLine) {
     EXPECT_EQ(engine::Sprite::createWithSpriteFrameName("no_such_frame.png"), nullptr);
     EXPECT_EQ(logs->count("Invalid spriteFrameName: no_such_frame.png"), 1u);
     EXPECT_GE(logs->count("nothing.png"), 1u);
+}
+
+// A backend that will not show the coming frame spares the stage the walk: nothing is drawn and
+// no list is handed over. Frames it wants are built and handed over as before.
+TEST_F(DrawTest, NoDrawListForAFrameTheBackendDoesNotWant) {
+    struct Backend : engine::RenderBackend {
+        void render(const engine::DrawList& list) override { sizes.push_back(list.size()); }
+        bool wantsFrame() const override { return wanted; }
+        bool wanted = false;
+        std::vector<std::size_t> sizes;
+    };
+    struct CountingNode : engine::Node {
+        void draw(engine::DrawList& list, const engine::Transform& t, float opacity) override {
+            ++draws;
+            Node::draw(list, t, opacity);
+        }
+        int draws = 0;
+    };
+    auto* counted = engine::createAutoreleased<CountingNode>();
+    scene->addChild(counted);
+    scene->addChild(engine::ColorLayer::create({10, 20, 30, 255}));
+    Backend backend;
+    Stage::instance().setRenderBackend(&backend);
+
+    step(3);
+    EXPECT_EQ(counted->draws, 0);
+    EXPECT_TRUE(backend.sizes.empty());
+    EXPECT_TRUE(Stage::instance().lastDrawList().commands().empty());
+
+    backend.wanted = true;
+    step();
+    EXPECT_EQ(counted->draws, 1);
+    EXPECT_EQ(backend.sizes, std::vector<std::size_t>{1});
+    Stage::instance().setRenderBackend(nullptr);
 }
 
 // The list reuses the commands of earlier frames: a command asked for in a later frame must

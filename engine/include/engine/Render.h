@@ -53,11 +53,15 @@ class DrawList {
     std::size_t size_ = 0;
 };
 
-// Implemented by front ends; the stage hands it every frame's list.
+// Implemented by front ends; the stage hands it every frame's list that it wants.
 class RenderBackend {
   public:
     virtual ~RenderBackend() = default;
     virtual void render(const DrawList& list) = 0;
+    // Asked before every frame's drawing. A backend that will throw the coming frame away (the
+    // headless runner between its screenshots) says no, and the stage then builds no draw list
+    // for it: walking the scene for commands nobody sees is most of a headless frame.
+    virtual bool wantsFrame() const { return true; }
 };
 
 }  // namespace engine

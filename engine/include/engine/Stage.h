@@ -7,7 +7,9 @@
 //   3. run the scheduler (actions, per-frame steps, timers),
 //   4. apply a pending scene replacement (old scene: exit, clean-up, released),
 //   5. drain the autorelease pool,
-//   6. draw: visit the running scene into a draw list and hand it to the render backend.
+//   6. draw: visit the running scene into a draw list and hand it to the render backend. With a
+//      backend that does not want the frame, nothing is visited and the last list is left empty;
+//      without a backend the list is still built, for tests that read it.
 // While the frame loop is stopped (the app is in the background), mainLoop does nothing.
 
 #include <cstdint>
