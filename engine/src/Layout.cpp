@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "FileDefinitions.h"
 #include "JsonDepth.h"
 #include "engine/FileSystem.h"
 
@@ -86,7 +87,11 @@ class Reader {
   public:
     explicit Reader(const std::string& source) : source_(source) {}
 
-    Widget* read(std::string_view bytes);
+    // The document of a layout file, its format, version and root checked; nullopt (logged)
+    // when it is none.
+    std::optional<Json> check(std::string_view bytes);
+    // The widget tree of a checked document.
+    Widget* buildRoot(const Json& doc);
 
   private:
     void warn(const std::string& where, const char* format, ...)
@@ -453,26 +458,26 @@ Widget* Reader::build(const Json& node, int depth, const std::string& where) {
     return widget;
 }
 
-Widget* Reader::read(std::string_view bytes) {
+std::optional<Json> Reader::check(std::string_view bytes) {
     if (jsonDepth(bytes, kMaxJsonDepth) > kMaxJsonDepth) {
         refuse("nested deeper than a layout can be");
-        return nullptr;
+        return std::nullopt;
     }
     Json doc;
     try {
         doc = Json::parse(bytes.begin(), bytes.end());
     } catch (const Json::exception& e) {
         refuse("not JSON (%s)", e.what());
-        return nullptr;
+        return std::nullopt;
     }
     if (!doc.is_object()) {
         refuse("the file is %s, not an object", typeName(doc));
-        return nullptr;
+        return std::nullopt;
     }
     const Json* format = member(doc, "format");
     if (format == nullptr || !format->is_string() || format->get<std::string>() != kFormat) {
         refuse("not of the format \"%s\"", kFormat);
-        return nullptr;
+        return std::nullopt;
     }
     const Json* version = member(doc, "version");
     const std::optional<int64_t> number =
@@ -482,19 +487,23 @@ Widget* Reader::read(std::string_view bytes) {
                number ? std::to_string(*number).c_str()
                       : (version == nullptr ? "(none)" : typeName(*version)),
                static_cast<long long>(kVersion));
-        return nullptr;
+        return std::nullopt;
     }
     const Json* root = member(doc, "root");
     if (root == nullptr || !root->is_object()) {
         refuse("no root widget");
-        return nullptr;
+        return std::nullopt;
     }
     if (const Json* design = member(doc, "designSize"); design != nullptr && !design->is_object()) {
         warn("file", "\"designSize\" is %s, not an object", typeName(*design));
     }
+    return doc;
+}
+
+Widget* Reader::buildRoot(const Json& doc) {
     // The tree is only handed out whole: a refusal deep down drops everything built so far
     // (it is all autoreleased).
-    Widget* widget = build(*root, 1, "root");
+    Widget* widget = build(*member(doc, "root"), 1, "root");
     if (refused_) {
         return nullptr;
     }
@@ -507,22 +516,44 @@ Widget* Reader::read(std::string_view bytes) {
 
 }  // namespace
 
-Widget* LayoutReader::load(const std::string& fileName) {
-    if (FileSystem::instance().fullPathFor(fileName).empty()) {
+// A layout file's document, checked once and shared by every screen built from the file.
+class LayoutDefinition {
+  public:
+    explicit LayoutDefinition(Json document) : doc(std::move(document)) {}
+    const Json doc;
+};
+
+std::shared_ptr<const LayoutDefinition> LayoutReader::definition(const std::string& fileName) {
+    static detail::FileDefinitions<LayoutDefinition> library;
+    const std::string fullPath = FileSystem::instance().fullPathFor(fileName);
+    if (fullPath.empty()) {
         logWith(LogLevel::Error, kTag, "%s: layout not loaded: file not found", fileName.c_str());
         return nullptr;
     }
-    // A file that is there but cannot be read is named by the file system.
-    const std::optional<std::string> bytes = FileSystem::instance().readFile(fileName);
-    if (!bytes) {
-        return nullptr;
-    }
-    return parse(*bytes, fileName);
+    return library.get(fullPath, [&]() -> std::shared_ptr<const LayoutDefinition> {
+        // A file that is there but cannot be read is named by the file system.
+        const std::optional<std::string> bytes = FileSystem::instance().readFile(fileName);
+        if (!bytes) {
+            return nullptr;
+        }
+        std::optional<Json> doc = Reader(fileName).check(*bytes);
+        return doc ? std::make_shared<const LayoutDefinition>(std::move(*doc)) : nullptr;
+    });
+}
+
+Widget* LayoutReader::load(const std::string& fileName) {
+    const std::shared_ptr<const LayoutDefinition> layout = definition(fileName);
+    return layout ? build(*layout, fileName) : nullptr;
+}
+
+Widget* LayoutReader::build(const LayoutDefinition& layout, const std::string& sourceName) {
+    return Reader(sourceName).buildRoot(layout.doc);
 }
 
 Widget* LayoutReader::parse(std::string_view bytes, const std::string& sourceName) {
     Reader reader(sourceName);
-    return reader.read(bytes);
+    const std::optional<Json> doc = reader.check(bytes);
+    return doc ? reader.buildRoot(*doc) : nullptr;
 }
 
 Widget* findWidget(Node* root, const std::string& name) {

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "FileDefinitions.h"
 #include "engine/FileSystem.h"
 #include "engine/PortableMath.h"
 #include "engine/Render.h"
@@ -240,13 +241,22 @@ ParticleSystem* ParticleSystem::createWithSettings(const ParticleSettings& setti
     return createAutoreleased<ParticleSystem>(settings);
 }
 
+std::shared_ptr<const ParticleSettings> ParticleSystem::settingsOfFile(const std::string& file) {
+    static detail::FileDefinitions<ParticleSettings> library;
+    return library.get(FileSystem::instance().fullPathFor(file),
+                       [&]() -> std::shared_ptr<const ParticleSettings> {
+                           const std::optional<PlistValue> root = readPropertyList(file);
+                           auto settings = std::make_shared<ParticleSettings>();
+                           if (!root || !readParticleSettings(*root, file, *settings)) {
+                               return nullptr;
+                           }
+                           return settings;
+                       });
+}
+
 bool ParticleSystem::init(const std::string& file) {
-    std::optional<PlistValue> root = readPropertyList(file);
-    if (!root) {
-        return false;
-    }
-    ParticleSettings settings;
-    if (!readParticleSettings(*root, file, settings) || !applySettings(settings)) {
+    const std::shared_ptr<const ParticleSettings> settings = settingsOfFile(file);
+    if (!settings || !applySettings(*settings)) {
         return false;
     }
     file_ = file;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "FileDefinitions.h"
 #include "engine/FileSystem.h"
 #include "engine/Services.h"
 
@@ -340,6 +341,15 @@ std::optional<PlistValue> readPropertyList(const std::string& name) {
         return std::nullopt;
     }
     return parsePropertyList(*bytes, name);
+}
+
+std::shared_ptr<const PlistValue> sharedPropertyList(const std::string& name) {
+    static detail::FileDefinitions<PlistValue> library;
+    const std::string fullPath = FileSystem::instance().fullPathFor(name);
+    return library.get(fullPath, [&]() -> std::shared_ptr<const PlistValue> {
+        std::optional<PlistValue> tree = readPropertyList(fullPath.empty() ? name : fullPath);
+        return tree ? std::make_shared<const PlistValue>(std::move(*tree)) : nullptr;
+    });
 }
 
 }  // namespace engine

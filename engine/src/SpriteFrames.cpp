@@ -282,8 +282,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
     if (!sheetPath.empty() && loadedSheets_.count(sheetPath) != 0) {
         return true;
     }
-    const std::optional<PlistValue> sheet =
-        readPropertyList(sheetPath.empty() ? plistName : sheetPath);
+    // Shared: a sheet removed and added again is not parsed again.
+    const std::shared_ptr<const PlistValue> sheet = sharedPropertyList(plistName);
     if (!sheet) {
         return false;  // logged by the reader
     }

@@ -283,6 +283,43 @@ TEST_F(LayoutTest, MissingFilesGiveNothingAndOneLogLine) {
     }
 }
 
+// A screen opened again builds new widgets from the file read the first time; what one screen
+// changes in its widgets leaves the next one alone. A file rewritten on disk is read anew.
+TEST_F(LayoutTest, AFileIsReadOnceAndEveryLoadBuildsItsOwnWidgets) {
+    const std::string file = dataDir + "/ui/once.csb";
+    // The design size is damaged: said when the file is read, not again at every load.
+    const auto layout = [](const char* text) {
+        return R"({"format": "runa-layout", "version": 1, "designSize": 5, "root": )" +
+               widgetJson("Panel", "root", "",
+                          widgetJson("Text", "t", std::string(R"("text": ")") + text + "\", ")) +
+               "}";
+    };
+    testkit::writeFile(file, layout("first"));
+
+    Widget* one = LayoutReader::load(file);
+    Widget* two = LayoutReader::load(file);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(logs->count("designSize"), 1u) << allLines();
+    EXPECT_EQ(LayoutReader::definition(file), LayoutReader::definition(file));
+
+    Text* text = engine::findWidgetAs<Text>(one, "t");
+    ASSERT_NE(text, nullptr);
+    text->setString("changed by its screen");
+    Widget* three = LayoutReader::load(file);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(engine::findWidgetAs<Text>(three, "t")->getString(), "first");
+
+    const auto before = LayoutReader::definition(file);
+    testkit::writeFile(file, layout("second, and longer"));
+    Widget* four = LayoutReader::load(file);
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(engine::findWidgetAs<Text>(four, "t")->getString(), "second, and longer");
+    EXPECT_NE(LayoutReader::definition(file), before);
+    EXPECT_EQ(logs->count("designSize"), 2u) << allLines();
+}
+
 // ---- what a layout says ---------------------------------------------------------------------
 
 TEST_F(LayoutTest, CommonKeysPlaceTheWidgets) {

@@ -195,6 +195,49 @@ TEST_F(ParticlesTest, FilesFindTheirTextureBesideThemOrDoNotLoad) {
     }
 }
 
+// The game makes the same effects at every run start: the file is read once and its settings
+// shared, each system with its own copy to change. A file rewritten on disk is read anew.
+TEST_F(ParticlesTest, AFileIsReadOnceAndItsSettingsShared) {
+    const std::string file = dataDir + "/fx/spark.plist";
+    testkit::writeFile(dataDir + "/fx/spark.png", testkit::pngHeader(4, 4));
+    // A colour out of range: corrected and said when the file is read, not at every system.
+    const auto settings = [](int max) {
+        return plist("<dict><key>maxParticles</key><integer>" + std::to_string(max) +
+                     "</integer><key>emissionRate</key><real>10</real>"
+                     "<key>startColorRed</key><real>4</real>"
+                     "<key>textureFileName</key><string>spark.png</string></dict>");
+    };
+    testkit::writeFile(file, settings(5));
+
+    ParticleSystem* one = ParticleSystem::create(file);
+    ParticleSystem* two = ParticleSystem::create(file);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(logs->count("startColorRed"), 1u);
+    EXPECT_EQ(ParticleSystem::settingsOfFile(file), ParticleSystem::settingsOfFile(file));
+
+    one->setEmissionRate(99.0f);
+    one->setDuration(2.0f);
+    one->setTotalParticles(50);
+    EXPECT_EQ(two->getEmissionRate(), 10.0f);
+    EXPECT_EQ(two->getTotalParticles(), 5u);
+    const auto shared = ParticleSystem::settingsOfFile(file);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->emissionRate, 10.0f);
+    EXPECT_EQ(shared->duration, ParticleSettings::kForever);
+    EXPECT_EQ(shared->maxParticles, 5);
+    ParticleSystem* three = ParticleSystem::create(file);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->getEmissionRate(), 10.0f);
+    EXPECT_EQ(three->getTotalParticles(), 5u);
+
+    testkit::writeFile(file, settings(12));
+    ParticleSystem* four = ParticleSystem::create(file);
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(four->getTotalParticles(), 12u);
+    EXPECT_EQ(logs->count("startColorRed"), 2u);
+}
+
 TEST_F(ParticlesTest, EveryBurstOfThePackPlaysOutAndCanBeRestarted) {
     struct Case {
         const char* file;

@@ -483,6 +483,28 @@ TEST_F(ResourcesTest, PropertyListFileGoesThroughSearchPaths) {
     EXPECT_EQ(logs->count("file not found: q.plist"), 1u);
 }
 
+// Shared trees: the second reader gets the first one's tree without a parse (a damaged entry
+// is said once), until the file changes on disk.
+TEST_F(ResourcesTest, SharedPropertyListIsParsedOncePerVersionOfTheFile) {
+    write("res/s.plist", plist("<dict><key>a</key><string>b</string><key>n</key>"
+                               "<integer>x</integer></dict>"));
+    FileSystem::instance().addSearchPath("res");
+    const auto first = engine::sharedPropertyList("s.plist");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->stringFor("a"), "b");
+    EXPECT_EQ(engine::sharedPropertyList("s.plist"), first);
+    EXPECT_EQ(logs->count("not a valid number"), 1u);
+
+    write("res/s.plist", plist("<dict><key>a</key><string>changed</string></dict>"));
+    const auto second = engine::sharedPropertyList("s.plist");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->stringFor("a"), "changed");
+    EXPECT_EQ(first->stringFor("a"), "b") << "a reader keeps the tree it was given";
+
+    EXPECT_EQ(engine::sharedPropertyList("q.plist"), nullptr);
+    EXPECT_EQ(logs->count("file not found: q.plist"), 1u);
+}
+
 // ---- textures -----------------------------------------------------------------------------
 
 TEST_F(ResourcesTest, TextureSizeComesFromThePngHeader) {

@@ -7,6 +7,7 @@
 // version, or without a root gives nullptr and one log line; smaller faults (a key of the wrong
 // type, an unknown widget type, a missing picture) are logged and the rest of the layout loads.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,16 +16,26 @@
 
 namespace engine {
 
+// A layout file as read: its document, checked for format, version and root. Const and shared
+// by every screen built from the file.
+class LayoutDefinition;
+
 class LayoutReader {
   public:
     // Deeper widget trees are refused (the layout does not load), so hostile files cannot
     // exhaust the stack.
     static constexpr int kMaxDepth = 64;
 
-    // Reads `fileName` through the search paths. Autoreleased root, or nullptr (logged).
+    // Reads `fileName` through the search paths. Autoreleased root, or nullptr (logged). The file
+    // is read once (again only when it changes on disk); every load builds new widgets.
     static Widget* load(const std::string& fileName);
     // The same from bytes in memory; `sourceName` only names them in log lines.
     static Widget* parse(std::string_view bytes, const std::string& sourceName = "<memory>");
+
+    // The definition load() builds from; nullptr (logged) when the file cannot be read.
+    static std::shared_ptr<const LayoutDefinition> definition(const std::string& fileName);
+    // A new widget tree from a definition, as load() makes it.
+    static Widget* build(const LayoutDefinition& layout, const std::string& sourceName);
 };
 
 // The first widget named `name` in the subtree of `root`, `root` included; nullptr when `root`

@@ -16,6 +16,7 @@
 // a seeded source replays a system exactly.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,10 @@ class ParticleSystem : public Node {
     static ParticleSystem* create(const std::string& file);
     // From settings built in code; the texture, if any, is found through the file system.
     static ParticleSystem* createWithSettings(const ParticleSettings& settings);
+    // The settings of a particle file, read once and shared by every system made from it (read
+    // again only when the file changes). A system copies them, so what one system changes leaves
+    // the others and the file's settings alone. nullptr (logged) for a missing or damaged file.
+    static std::shared_ptr<const ParticleSettings> settingsOfFile(const std::string& file);
 
     using Node::init;
     bool init(const std::string& file);

@@ -6,6 +6,7 @@
 // their keys in document order; a key given twice keeps its last value, at its first place.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,5 +84,9 @@ std::optional<PlistValue> parsePropertyList(std::string_view xml,
 
 // Finds `name` through the file system and parses it; a missing file logs and gives nullopt.
 std::optional<PlistValue> readPropertyList(const std::string& name);
+
+// The same, read once per file and shared: later calls hand out the tree of the first until the
+// file changes on disk. nullptr (logged as by readPropertyList) when it cannot be read.
+std::shared_ptr<const PlistValue> sharedPropertyList(const std::string& name);
 
 }  // namespace engine
