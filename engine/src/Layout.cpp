@@ -391,8 +391,8 @@ void Reader::applyCommon(Widget* widget, const Json& node, const std::string& wh
         point(node, "size", Vec2(measured.width, measured.height), "width", "height", 0.0, where);
     // Text widgets measure their text; the file's size is only the generator's estimate. A
     // bitmap text without a usable font keeps the file's size, so the screen still lays out.
-    auto* bitmapText = dynamic_cast<TextBMFont*>(widget);
-    if (dynamic_cast<Text*>(widget) == nullptr &&
+    auto* bitmapText = nodeCast<TextBMFont>(widget);
+    if (!widget->isKind(NodeKind::Text) &&
         (bitmapText == nullptr || bitmapText->label() == nullptr)) {
         widget->setContentSize(Size(size.x, size.y));
     }
@@ -560,8 +560,7 @@ Widget* findWidget(Node* root, const std::string& name) {
     if (root == nullptr) {
         return nullptr;
     }
-    if (auto* widget = dynamic_cast<Widget*>(root);
-        widget != nullptr && widget->getName() == name) {
+    if (auto* widget = nodeCast<Widget>(root); widget != nullptr && widget->getName() == name) {
         return widget;
     }
     for (Node* child : root->getChildren()) {

@@ -386,7 +386,7 @@ MenuItem* Menu::itemAt(const Vec2& world) {
     const auto& children = getChildren();
     // Last in drawing order is on top.
     for (std::size_t i = children.size(); i-- > 0;) {
-        auto* item = dynamic_cast<MenuItem*>(children.at(i));
+        auto* item = nodeCast<MenuItem>(children.at(i));
         if (usable(item) && item->containsWorldPoint(world)) {
             return item;
         }

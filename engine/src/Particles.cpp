@@ -564,7 +564,7 @@ const std::vector<ParticleSystem*>& ParticleBatch::getSystems() {
     // between calls costs no allocation once it has grown to the batch's size.
     systems_.clear();
     for (Node* child : getChildren()) {
-        if (auto* system = dynamic_cast<ParticleSystem*>(child)) {
+        if (auto* system = nodeCast<ParticleSystem>(child)) {
             systems_.push_back(system);
         }
     }
@@ -572,7 +572,7 @@ const std::vector<ParticleSystem*>& ParticleBatch::getSystems() {
 }
 
 void ParticleBatch::onChildAdded(Node* child) {
-    auto* system = dynamic_cast<ParticleSystem*>(child);
+    auto* system = nodeCast<ParticleSystem>(child);
     if (system == nullptr) {
         logWith(LogLevel::Warning, kTag, "particle batch of %s: a child that is no particle system",
                 texture_->path().c_str());
@@ -587,7 +587,7 @@ void ParticleBatch::onChildAdded(Node* child) {
     system->setTexture(texture_.get());
     std::size_t total = 0;
     for (Node* c : getChildren()) {
-        if (auto* s = dynamic_cast<ParticleSystem*>(c)) {
+        if (auto* s = nodeCast<ParticleSystem>(c)) {
             total += s->getTotalParticles();
         }
     }

@@ -33,7 +33,7 @@ Rect intersection(const Rect& a, const Rect& b) {
 }
 
 ProgressBar* barOf(Node* target, const char* action) {
-    auto* bar = dynamic_cast<ProgressBar*>(target);
+    auto* bar = nodeCast<ProgressBar>(target);
     if (target != nullptr && bar == nullptr) {
         logWith(LogLevel::Warning, kTag, "%s runs on a node that is no progress bar", action);
     }

@@ -40,7 +40,7 @@ void SpriteBatch::onChildAdded(Node* child) {
     if (getChildrenCount() > capacity_) {
         capacity_ = std::max(capacity_ * 2, getChildrenCount());
     }
-    const auto* sprite = dynamic_cast<const Sprite*>(child);
+    const auto* sprite = nodeCast<Sprite>(child);
     if (sprite == nullptr) {
         logWith(LogLevel::Warning, kTag, "sprite batch of %s: a child that is no sprite was added",
                 texture_->path().c_str());

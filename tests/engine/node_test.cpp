@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "engine/Label.h"
+#include "engine/Menu.h"
 #include "engine/Node.h"
+#include "engine/Particles.h"
+#include "engine/ProgressBar.h"
 #include "engine/Render.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteBatch.h"
 #include "engine/Stage.h"
+#include "engine/Widgets.h"
 #include "testkit.h"
 
 using engine::Node;
@@ -386,6 +395,53 @@ TEST_F(NodeTest, NodeRemovingItselfFromItsOwnStepIsSafe) {
     n->scheduleUpdate();
     step(3);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+// The kind bits answer what dynamic_cast answers, for every engine class that has one and for
+// the classes derived from them.
+TEST_F(NodeTest, NodeKindsAgreeWithTheClasses) {
+    using namespace engine;
+    const std::vector<std::pair<const char*, Node*>> nodes = {
+        {"Node", Node::create()},
+        {"Layer", Layer::create()},
+        {"Sprite", createAutoreleased<Sprite>()},
+        {"ParticleSystem", createAutoreleased<ParticleSystem>()},
+        {"SpriteBatch", createAutoreleased<SpriteBatch>()},
+        {"Panel", createAutoreleased<Panel>()},
+        {"ImageView", createAutoreleased<ImageView>()},
+        {"Button", createAutoreleased<Button>()},
+        {"CheckBox", createAutoreleased<CheckBox>()},
+        {"Text", createAutoreleased<Text>()},
+        {"TextBMFont", createAutoreleased<TextBMFont>()},
+        {"LoadingBar", createAutoreleased<LoadingBar>()},
+        {"SpriteMenuItem", createAutoreleased<SpriteMenuItem>()},
+        {"ImageMenuItem", createAutoreleased<ImageMenuItem>()},
+        {"LabelMenuItem", createAutoreleased<LabelMenuItem>()},
+        {"ToggleMenuItem", createAutoreleased<ToggleMenuItem>()},
+        {"Menu", Menu::create()},
+        {"ProgressBar", createAutoreleased<ProgressBar>()},
+        {"SystemFontLabel", createAutoreleased<SystemFontLabel>()},
+    };
+    const auto agree = [](Node* n, auto* typed) {
+        using T = std::remove_pointer_t<decltype(typed)>;
+        return nodeCast<T>(n) == dynamic_cast<T*>(n) &&
+               nodeCast<T>(static_cast<const Node*>(n)) == dynamic_cast<const T*>(n);
+    };
+    for (const auto& [name, node] : nodes) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(agree(node, static_cast<Sprite*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<ParticleSystem*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<Widget*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<Button*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<Text*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<TextBMFont*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<MenuItem*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<SpriteMenuItem*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<Menu*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<ProgressBar*>(nullptr)));
+    }
+    EXPECT_EQ(nodeCast<Sprite>(static_cast<Node*>(nullptr)), nullptr);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ class MenuItem : public Node {
     // Whether a world-space point (y up) lies on the item's content rectangle.
     bool containsWorldPoint(const Vec2& world) const;
 
-    MenuItem() = default;
+    static constexpr NodeKind kKind = NodeKind::MenuItem;
+    MenuItem() { addKind(kKind); }
 
   protected:
     ~MenuItem() override = default;
@@ -88,7 +89,8 @@ class SpriteMenuItem : public MenuItem {
     void unselected() override;
     void setEnabled(bool enabled) override;
 
-    SpriteMenuItem() = default;
+    static constexpr NodeKind kKind = NodeKind::SpriteMenuItem;
+    SpriteMenuItem() { addKind(kKind); }
 
   protected:
     ~SpriteMenuItem() override = default;
@@ -222,7 +224,8 @@ class Menu : public Node {
     // Leaving the screen drops a touch under way, unselecting its item.
     void onExit() override;
 
-    Menu() = default;
+    static constexpr NodeKind kKind = NodeKind::Menu;
+    Menu() { addKind(kKind); }
 
   protected:
     ~Menu() override = default;

@@ -25,6 +25,22 @@ namespace engine {
 class Action;
 class DrawList;
 
+// Engine node classes that are looked for among many nodes (the systems of a particle batch, the
+// items of a menu, the widgets of a layout, what a screen offers to tap), as bits every node
+// carries: nodeCast tests one bit where dynamic_cast compares type names.
+enum class NodeKind : uint32_t {
+    Sprite = 1u << 0,
+    ParticleSystem = 1u << 1,
+    Widget = 1u << 2,
+    Button = 1u << 3,
+    Text = 1u << 4,
+    TextBMFont = 1u << 5,
+    MenuItem = 1u << 6,
+    SpriteMenuItem = 1u << 7,
+    Menu = 1u << 8,
+    ProgressBar = 1u << 9,
+};
+
 class Node : public Ref {
   public:
     static Node* create() { return createAutoreleased<Node>(); }
@@ -96,6 +112,9 @@ class Node : public Ref {
     // invisible body for its visible children, such as a collision box, turns it off.
     void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
+
+    // Whether this node is of the engine class `kind` (or of a class derived from it).
+    bool isKind(NodeKind kind) const { return (kinds_ & static_cast<uint32_t>(kind)) != 0; }
 
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
@@ -177,6 +196,9 @@ class Node : public Ref {
     // Called before the tree changes so subclasses can react.
     virtual void onChildAdded(Node*) {}
 
+    // For the constructors of the classes NodeKind names.
+    void addKind(NodeKind kind) { kinds_ |= static_cast<uint32_t>(kind); }
+
   private:
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, std::size_t index, bool cleanup);
@@ -202,12 +224,23 @@ class Node : public Ref {
     bool cascadeOpacity_ = true;
     Color3 color_ = colors::white;
     int tag_ = -1;
+    uint32_t kinds_ = 0;  // NodeKind bits
     std::string name_;
     int localZOrder_ = 0;
     bool running_ = false;
     // Paused until the node enters the running scene.
     bool paused_ = true;
 };
+
+// `node` as a T (a class with a NodeKind of its own, in `T::kKind`), or nullptr when it is none.
+template <typename T>
+T* nodeCast(Node* node) {
+    return node != nullptr && node->isKind(T::kKind) ? static_cast<T*>(node) : nullptr;
+}
+template <typename T>
+const T* nodeCast(const Node* node) {
+    return node != nullptr && node->isKind(T::kKind) ? static_cast<const T*>(node) : nullptr;
+}
 
 // The root of what is on screen. Its content size is the visible size.
 class Scene : public Node {

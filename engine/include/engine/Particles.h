@@ -172,7 +172,8 @@ class ParticleSystem : public Node {
     void update(float dt) override;
     void draw(DrawList& list, const Transform& transform, float opacity) override;
 
-    ParticleSystem() = default;
+    static constexpr NodeKind kKind = NodeKind::ParticleSystem;
+    ParticleSystem() { addKind(kKind); }
 
   protected:
     ~ParticleSystem() override = default;

@@ -47,7 +47,8 @@ class ProgressBar : public Node {
 
     void draw(DrawList& list, const Transform& transform, float opacity) override;
 
-    ProgressBar() = default;
+    static constexpr NodeKind kKind = NodeKind::ProgressBar;
+    ProgressBar() { addKind(kKind); }
 
   protected:
     ~ProgressBar() override = default;

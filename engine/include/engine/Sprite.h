@@ -61,7 +61,8 @@ class Sprite : public Node, public FrameDisplay {
 
     void draw(DrawList& list, const Transform& transform, float opacity) override;
 
-    Sprite() = default;
+    static constexpr NodeKind kKind = NodeKind::Sprite;
+    Sprite() { addKind(kKind); }
 
   protected:
     ~Sprite() override = default;

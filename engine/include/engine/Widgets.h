@@ -103,7 +103,8 @@ class Widget : public Node {
     void onExit() override;
     void cleanup() override;
 
-    Widget() = default;
+    static constexpr NodeKind kKind = NodeKind::Widget;
+    Widget() { addKind(kKind); }
 
   protected:
     ~Widget() override;
@@ -238,7 +239,8 @@ class Button : public Widget {
     void visit(DrawList& list, const Transform& parentTransform, float parentOpacity) override;
     void draw(DrawList& list, const Transform& transform, float opacity) override;
 
-    Button() = default;
+    static constexpr NodeKind kKind = NodeKind::Button;
+    Button() { addKind(kKind); }
 
   protected:
     ~Button() override = default;
@@ -325,7 +327,8 @@ class Text : public Widget {
 
     void draw(DrawList& list, const Transform& transform, float opacity) override;
 
-    Text() = default;
+    static constexpr NodeKind kKind = NodeKind::Text;
+    Text() { addKind(kKind); }
 
   protected:
     ~Text() override = default;
@@ -357,7 +360,8 @@ class TextBMFont : public Widget {
 
     void draw(DrawList& list, const Transform& transform, float opacity) override;
 
-    TextBMFont() = default;
+    static constexpr NodeKind kKind = NodeKind::TextBMFont;
+    TextBMFont() { addKind(kKind); }
 
   protected:
     ~TextBMFont() override = default;
