@@ -163,6 +163,7 @@ int runGame(const Options& o) {
     config.fps = o.fps;
     config.dataDir = o.dataDir;
     config.resRoot = resolveResRoot(o.resRoot);
+    config.recordInput = !o.record.empty();
     std::optional<Recording> replay;
     if (!o.replay.empty()) {
         std::string text, error;

@@ -285,7 +285,9 @@ void Session::deliver(const InputEvent& event) {
             }
             break;
     }
-    recording_.events.push_back(event);
+    if (config_.recordInput) {
+        recording_.events.push_back(event);
+    }
 }
 
 void Session::tick() {

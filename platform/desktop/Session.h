@@ -32,6 +32,7 @@ struct SessionConfig {
     std::unique_ptr<engine::AudioBackend> audio;  // null: no sound
     engine::RenderBackend* renderer = nullptr;    // not owned; may be null
     engine::Size frameSize{800.0f, 480.0f};       // the window's size in pixels
+    bool recordInput = false;  // keep every input for recording(); it grows with play time
 };
 
 class Session {
@@ -69,7 +70,8 @@ class Session {
     void finish();
     bool finished() const { return finished_; }
 
-    // Seed, clock start, frame rate, frames and every input delivered so far.
+    // Seed, clock start, frame rate, frames and, when the config asks for it, every input
+    // delivered so far.
     const Recording& recording() const { return recording_; }
     // The report taken at finish (null before). `wallSeconds` is filled in by the caller.
     const nlohmann::json& report() const { return report_; }
