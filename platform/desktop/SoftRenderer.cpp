@@ -45,17 +45,7 @@ inline void blend(uint8_t* dst, const uint8_t src[3], unsigned alpha, bool addit
     dst[3] = 255;
 }
 
-// The picture pixels that may hold centres of the local rectangle (0, 0)-(width, height), clipped
-// to the picture, and the way back from pixels to local space.
-struct Cover {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    engine::Transform toLocal;
-    // Neither rotated nor skewed: local x follows the column alone and local y the row alone.
-    bool upright() const { return toLocal.b == 0.0f && toLocal.c == 0.0f; }
-    // The local point of a pixel centre, as the per-pixel path finds it.
-    float localX(int x) const { return toLocal.a * (static_cast<float>(x) + 0.5f) + toLocal.tx; }
-    float localY(int y) const { return toLocal.d * (static_cast<float>(y) + 0.5f) + toLocal.ty; }
-};
+using Cover = PixelCover;
 
 // False when nothing can be covered: a bad transform or size, a rectangle squashed to a line, or
 // one wholly off the picture.
@@ -164,39 +154,122 @@ inline void shadeTexel(uint8_t* dst, const uint8_t* t, engine::Color4 tint, bool
     }
 }
 
+// Straight-alpha texels of partial cover blended onto the picture, one after another. Kept
+// free of branches, so the compiler turns it into vector code.
+inline void blendSpan(uint8_t* __restrict dst, const uint8_t* __restrict t, int count) {
+    for (int i = 0; i < count; ++i) {
+        const unsigned alpha = t[i * 4 + 3];
+        const unsigned keep = 255u - alpha;
+        dst[i * 4 + 0] = static_cast<uint8_t>(div255(t[i * 4 + 0] * alpha + dst[i * 4 + 0] * keep));
+        dst[i * 4 + 1] = static_cast<uint8_t>(div255(t[i * 4 + 1] * alpha + dst[i * 4 + 1] * keep));
+        dst[i * 4 + 2] = static_cast<uint8_t>(div255(t[i * 4 + 2] * alpha + dst[i * 4 + 2] * keep));
+        dst[i * 4 + 3] = 255;
+    }
+}
+
+// Texels tinted and faded by the command's colour, then blended or added, one after another.
+// Free of branches, so the compiler turns it into vector code; a clear texel leaves its pixel as
+// it was either way.
+template <bool additive>
+inline void tintSpan(uint8_t* __restrict dst, const uint8_t* __restrict t, int count,
+                     engine::Color4 tint) {
+    for (int i = 0; i < count; ++i) {
+        const unsigned alpha = mul255(t[i * 4 + 3], tint.a);
+        const unsigned rgb[3] = {mul255(t[i * 4 + 0], tint.r), mul255(t[i * 4 + 1], tint.g),
+                                 mul255(t[i * 4 + 2], tint.b)};
+        for (int c = 0; c < 3; ++c) {
+            uint8_t& out = dst[i * 4 + c];
+            if constexpr (additive) {
+                out = static_cast<uint8_t>(std::min(255u, out + unsigned{mul255(rgb[c], alpha)}));
+            } else {
+                out = static_cast<uint8_t>(div255(rgb[c] * alpha + out * (255u - alpha)));
+            }
+        }
+        dst[i * 4 + 3] = 255;
+    }
+}
+
+using Picture = SoftRenderer::Picture;
+
+// Every texel's run along its row, found from the right end of the row back.
+std::vector<uint16_t> runsOf(const Image& image) {
+    std::vector<uint16_t> runs(static_cast<std::size_t>(image.width) *
+                               static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.pixel(0, y);
+        uint16_t* out = runs.data() + static_cast<std::size_t>(y) * image.width;
+        uint16_t next = 0;  // the run of the texel to the right
+        for (int x = image.width - 1; x >= 0; --x) {
+            const uint8_t alpha = row[x * 4 + 3];
+            const uint16_t kind = alpha == 255 ? Picture::kOpaqueRun
+                                  : alpha == 0 ? Picture::kClearRun
+                                               : uint16_t{0};
+            uint16_t length = 1;
+            if (x + 1 < image.width && (next & ~Picture::kRunLength) == kind) {
+                length = static_cast<uint16_t>(
+                    std::min<unsigned>((next & Picture::kRunLength) + 1u, Picture::kRunLength));
+            }
+            next = static_cast<uint16_t>(kind | length);
+            out[x] = next;
+        }
+    }
+    return runs;
+}
+
 // One picture row of an upright quad: `columns` holds each pixel's byte offset into the texture
-// row, all valid; `contiguous` when they step texel by texel, as at the picture's own scale.
+// row, all valid; `runs`, when they step texel by texel (the picture's own scale), the runs of
+// the texels from the first one on, else null.
 struct RowSpan {
     const std::ptrdiff_t* columns;
     int count;
-    bool contiguous;
+    const uint16_t* runs;
 };
 
 template <QuadMode mode>
 void shadeRow(uint8_t* dst, const uint8_t* texRow, const RowSpan& span, engine::Color4 tint) {
-    if (mode == QuadMode::Plain && span.contiguous) {
-        // Runs of opaque texels go over in one copy.
-        const uint8_t* const t = texRow + span.columns[0];
-        int i = 0;
-        while (i < span.count) {
-            if (t[i * 4 + 3] == 255) {
-                int j = i + 1;
-                while (j < span.count && t[j * 4 + 3] == 255) {
-                    ++j;
-                }
-                std::memcpy(dst + i * 4, t + i * 4, static_cast<std::size_t>(j - i) * 4);
-                i = j;
-                continue;
-            }
-            shadeTexel<mode>(dst + i * 4, t + i * 4, tint, false);
-            ++i;
+    if (span.runs == nullptr) {
+        for (int i = 0; i < span.count; ++i) {
+            shadeTexel<mode>(dst + i * 4, texRow + span.columns[i], tint, false);
         }
         return;
     }
-    for (int i = 0; i < span.count; ++i) {
-        shadeTexel<mode>(dst + i * 4, texRow + span.columns[i], tint, false);
+    const uint8_t* const t = texRow + span.columns[0];
+    int i = 0;
+    while (i < span.count) {
+        const uint16_t run = span.runs[i];
+        const int length = std::min(static_cast<int>(run & Picture::kRunLength), span.count - i);
+        const uint16_t kind = run & ~Picture::kRunLength;
+        if (kind == Picture::kClearRun) {
+            // Nothing shows through a clear texel, whatever the tint.
+        } else if (mode == QuadMode::Plain && kind == Picture::kOpaqueRun) {
+            std::memcpy(dst + i * 4, t + i * 4, static_cast<std::size_t>(length) * 4);
+        } else if (mode == QuadMode::Plain) {
+            blendSpan(dst + i * 4, t + i * 4, length);
+        } else {
+            tintSpan<mode == QuadMode::Additive>(dst + i * 4, t + i * 4, length, tint);
+        }
+        i += length;
     }
 }
+
+// Where a point of a quad's content rectangle finds its texel: u across and v down the upright
+// picture, then the texture's own x and y. A rotated frame lies a quarter turn clockwise:
+// upright rows run down the texture from the right edge of its area.
+struct QuadMapping {
+    const engine::DrawCommand& cmd;
+    float w;
+    float h;
+    float u(float lx) const { return lx / w * cmd.textureRect.size.width; }
+    float v(float ly) const { return (h - ly) / h * cmd.textureRect.size.height; }
+    float texX(float u, float v) const {
+        const engine::Rect& r = cmd.textureRect;
+        return cmd.rotated ? r.origin.x + r.size.height - v : r.origin.x + u;
+    }
+    float texY(float u, float v) const {
+        const engine::Rect& r = cmd.textureRect;
+        return cmd.rotated ? r.origin.y + u : r.origin.y + v;
+    }
+};
 
 }  // namespace
 
@@ -208,14 +281,22 @@ SoftRenderer::SoftRenderer(int width, int height, engine::Size design)
 }
 
 const Image* SoftRenderer::texture(const std::string& path) {
+    const Picture* found = picture(path);
+    return found != nullptr ? &found->image : nullptr;
+}
+
+const SoftRenderer::Picture* SoftRenderer::picture(const std::string& path) {
     auto found = textures_.find(path);
     if (found == textures_.end()) {
-        std::optional<Image> decoded;
+        std::optional<Picture> decoded;
         std::ifstream in(path, std::ios::binary);
         if (in) {
             std::ostringstream bytes;
             bytes << in.rdbuf();
-            decoded = decodePng(bytes.str(), path);
+            if (std::optional<Image> image = decodePng(bytes.str(), path)) {
+                decoded = Picture{std::move(*image), {}};
+                decoded->runs = runsOf(decoded->image);
+            }
         } else {
             engine::logWith(engine::LogLevel::Error, "render", "texture not found: %s",
                             path.c_str());
@@ -224,6 +305,17 @@ const Image* SoftRenderer::texture(const std::string& path) {
     }
     return found->second ? &*found->second : nullptr;
 }
+
+namespace {
+
+// Design space (y up) to picture pixels (y down).
+engine::Transform pixelFromWorld(const Image& image, engine::Size design) {
+    const float sx = static_cast<float>(image.width) / design.width;
+    const float sy = static_cast<float>(image.height) / design.height;
+    return engine::Transform{sx, 0.0f, 0.0f, -sy, 0.0f, design.height * sy};
+}
+
+}  // namespace
 
 void SoftRenderer::render(const engine::DrawList& list) {
     if (!enabled_) {
@@ -255,17 +347,6 @@ void SoftRenderer::render(const engine::DrawList& list) {
     }
     ++framesDrawn_;
 }
-
-namespace {
-
-// Design space (y up) to picture pixels (y down).
-engine::Transform pixelFromWorld(const Image& image, engine::Size design) {
-    const float sx = static_cast<float>(image.width) / design.width;
-    const float sy = static_cast<float>(image.height) / design.height;
-    return engine::Transform{sx, 0.0f, 0.0f, -sy, 0.0f, design.height * sy};
-}
-
-}  // namespace
 
 void SoftRenderer::drawRect(const engine::DrawCommand& cmd) {
     if (cmd.color.a == 0) {
@@ -323,83 +404,62 @@ void SoftRenderer::drawRect(const engine::DrawCommand& cmd) {
     }
 }
 
-void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
+bool SoftRenderer::layOutQuad(const engine::DrawCommand& cmd, QuadRows& out) {
     if (cmd.color.a == 0 || cmd.texture.empty()) {
-        return;
+        return false;
     }
-    const Image* tex = texture(cmd.texture);
-    if (tex == nullptr || tex->empty()) {
-        return;
+    const Picture* pic = picture(cmd.texture);
+    if (pic == nullptr || pic->image.empty()) {
+        return false;
     }
+    const Image* tex = &pic->image;
     const engine::Rect& r = cmd.textureRect;
     if (!(r.size.width > 0.0f) || !(r.size.height > 0.0f) || !std::isfinite(r.origin.x) ||
         !std::isfinite(r.origin.y) || !std::isfinite(r.size.width) ||
         !std::isfinite(r.size.height)) {
-        return;
+        return false;
     }
     const engine::Transform toPixel = pixelFromWorld(image_, design_) * cmd.transform;
     const float w = cmd.size.width;
     const float h = cmd.size.height;
-    Cover area;
-    if (!cover(image_, toPixel, w, h, area)) {
-        return;
+    out.picture = pic;
+    if (!cover(image_, toPixel, w, h, out.area)) {
+        return false;
     }
-    // Upright picture coordinates: u across, v down from the top. A rotated frame lies a quarter
-    // turn clockwise: upright rows run down the texture from the right edge of its area.
-    const auto texX = [&](float u, float v) {
-        return cmd.rotated ? r.origin.x + r.size.height - v : r.origin.x + u;
-    };
-    const auto texY = [&](float u, float v) {
-        return cmd.rotated ? r.origin.y + u : r.origin.y + v;
-    };
-    const auto uOf = [&](float lx) { return lx / w * r.size.width; };
-    const auto vOf = [&](float ly) { return (h - ly) / h * r.size.height; };
-    const engine::Color4 tint = cmd.color;
-
-    if (reference_ || !area.upright()) {
-        fillEachPixel(image_, area, w, h, [&](uint8_t* dst, float lx, float ly) {
-            const float u = uOf(lx);
-            const float v = vOf(ly);
-            const int ix = texel(texX(u, v), tex->width);
-            const int iy = texel(texY(u, v), tex->height);
-            if (ix < 0 || iy < 0) {
-                return;
-            }
-            const uint8_t* t = tex->pixel(ix, iy);
-            const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g),
-                                    mul255(t[2], tint.b)};
-            blend(dst, rgb, mul255(t[3], tint.a), cmd.additive);
-        });
-        return;
+    Cover& area = out.area;
+    out.perPixel = reference_ || !area.upright();
+    if (out.perPixel) {
+        return true;
     }
     if (!narrow(area, w, h)) {
-        return;
+        return false;
     }
+    const QuadMapping map{cmd, w, h};
     // Upright: a column picks one texture column (or row, for a rotated frame) and a picture row
     // one texture row (or column), so each is worked out once, as byte offsets into the texture.
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(tex->width) * 4;
     columns_.resize(static_cast<std::size_t>(area.x1 - area.x0));
     rows_.resize(static_cast<std::size_t>(area.y1 - area.y0));
     for (int x = area.x0; x < area.x1; ++x) {
-        const float u = uOf(area.localX(x));
+        const float u = map.u(area.localX(x));
         std::ptrdiff_t offset = -1;
         if (cmd.rotated) {
-            const int iy = texel(texY(u, 0.0f), tex->height);
+            const int iy = texel(map.texY(u, 0.0f), tex->height);
             offset = iy < 0 ? -1 : iy * stride;
         } else {
-            const int ix = texel(texX(u, 0.0f), tex->width);
+            const int ix = texel(map.texX(u, 0.0f), tex->width);
             offset = ix < 0 ? -1 : ix * 4;
         }
         columns_[static_cast<std::size_t>(x - area.x0)] = offset;
     }
     for (int y = area.y0; y < area.y1; ++y) {
-        const float v = vOf(area.localY(y));
+        const float v = map.v(area.localY(y));
         std::ptrdiff_t offset = -1;
         if (cmd.rotated) {
-            const int ix = texel(texX(0.0f, v), tex->width);
+            const int ix = texel(map.texX(0.0f, v), tex->width);
             offset = ix < 0 ? -1 : ix * 4;
         } else {
-            const int iy = texel(texY(0.0f, v), tex->height);
+            const int iy = texel(map.texY(0.0f, v), tex->height);
             offset = iy < 0 ? -1 : iy * stride;
         }
         rows_[static_cast<std::size_t>(y - area.y0)] = offset;
@@ -416,40 +476,71 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
         --last;
     }
     if (first == last) {
-        return;
+        return false;
     }
-    bool contiguous = !cmd.rotated;
+    out.contiguous = !cmd.rotated;
     for (std::size_t i = first; i < last; ++i) {
         if (columns_[i] < 0) {
             // Not seen with finite numbers; the per-pixel path copes with anything.
-            fillEachPixel(image_, area, w, h, [&](uint8_t* dst, float lx, float ly) {
-                const float u = uOf(lx);
-                const float v = vOf(ly);
-                const int ix = texel(texX(u, v), tex->width);
-                const int iy = texel(texY(u, v), tex->height);
-                if (ix >= 0 && iy >= 0) {
-                    shadeTexel<QuadMode::Tinted>(dst, tex->pixel(ix, iy), tint, cmd.additive);
-                }
-            });
-            return;
+            out.perPixel = true;
+            return true;
         }
         if (i > first && columns_[i] != columns_[i - 1] + 4) {
-            contiguous = false;
+            out.contiguous = false;
         }
+    }
+    out.first = first;
+    out.x0 = area.x0 + static_cast<int>(first);
+    out.count = static_cast<int>(last - first);
+    return true;
+}
+
+void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
+    QuadRows rows;
+    if (!layOutQuad(cmd, rows)) {
+        return;
+    }
+    const Image* tex = &rows.picture->image;
+    const engine::Color4 tint = cmd.color;
+    const QuadMapping map{cmd, cmd.size.width, cmd.size.height};
+    if (rows.perPixel) {
+        const bool clean = !reference_ && rows.area.upright();
+        fillEachPixel(image_, rows.area, cmd.size.width, cmd.size.height,
+                      [&](uint8_t* dst, float lx, float ly) {
+                          const float u = map.u(lx);
+                          const float v = map.v(ly);
+                          const int ix = texel(map.texX(u, v), tex->width);
+                          const int iy = texel(map.texY(u, v), tex->height);
+                          if (ix < 0 || iy < 0) {
+                              return;
+                          }
+                          if (clean) {
+                              shadeTexel<QuadMode::Tinted>(dst, tex->pixel(ix, iy), tint,
+                                                           cmd.additive);
+                              return;
+                          }
+                          const uint8_t* t = tex->pixel(ix, iy);
+                          const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g),
+                                                  mul255(t[2], tint.b)};
+                          blend(dst, rgb, mul255(t[3], tint.a), cmd.additive);
+                      });
+        return;
     }
     const QuadMode mode = cmd.additive ? QuadMode::Additive
                           : tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255
                               ? QuadMode::Plain
                               : QuadMode::Tinted;
-    const int x0 = area.x0 + static_cast<int>(first);
-    const RowSpan span{columns_.data() + first, static_cast<int>(last - first), contiguous};
-    for (int y = area.y0; y < area.y1; ++y) {
-        const std::ptrdiff_t rowOffset = rows_[static_cast<std::size_t>(y - area.y0)];
+    const std::ptrdiff_t* const columns = columns_.data() + rows.first;
+    for (int y = rows.area.y0; y < rows.area.y1; ++y) {
+        const std::ptrdiff_t rowOffset = rows_[static_cast<std::size_t>(y - rows.area.y0)];
         if (rowOffset < 0) {
             continue;
         }
         const uint8_t* const texRow = tex->rgba.data() + rowOffset;
-        uint8_t* const dst = image_.pixel(x0, y);
+        const uint16_t* const runs =
+            rows.contiguous ? rows.picture->runs.data() + (rowOffset + columns[0]) / 4 : nullptr;
+        const RowSpan span{columns, rows.count, runs};
+        uint8_t* const dst = image_.pixel(rows.x0, y);
         switch (mode) {
             case QuadMode::Plain:
                 shadeRow<QuadMode::Plain>(dst, texRow, span, tint);

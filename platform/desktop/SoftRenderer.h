@@ -24,6 +24,18 @@
 
 namespace desktop {
 
+// The picture pixels that may hold centres of a local rectangle (0, 0)-(width, height), clipped
+// to the picture, and the way back from pixels to local space.
+struct PixelCover {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    engine::Transform toLocal;
+    // Neither rotated nor skewed: local x follows the column alone and local y the row alone.
+    bool upright() const { return toLocal.b == 0.0f && toLocal.c == 0.0f; }
+    // The local point of a pixel centre, as the per-pixel path finds it.
+    float localX(int x) const { return toLocal.a * (static_cast<float>(x) + 0.5f) + toLocal.tx; }
+    float localY(int y) const { return toLocal.d * (static_cast<float>(y) + 0.5f) + toLocal.ty; }
+};
+
 class SoftRenderer : public engine::RenderBackend {
   public:
     SoftRenderer(int width, int height, engine::Size design = {800.0f, 480.0f});
@@ -59,7 +71,33 @@ class SoftRenderer : public engine::RenderBackend {
     // cannot be read or decoded.
     const Image* texture(const std::string& path);
 
+    // A decoded picture with its texels sorted into runs once, when it is read: most of a sprite
+    // is wholly opaque or wholly clear, and a run of those is one copy or nothing at all.
+    struct Picture {
+        Image image;
+        // Per texel, the run that starts there along its row: its class in the top two bits
+        // (kOpaqueRun, kClearRun, or neither for texels to blend) and how many texels of the
+        // same class follow in the row, itself included, in the low bits (at most kRunLength).
+        std::vector<uint16_t> runs;
+        static constexpr uint16_t kOpaqueRun = 1u << 14;
+        static constexpr uint16_t kClearRun = 2u << 14;
+        static constexpr uint16_t kRunLength = (1u << 14) - 1;
+    };
+
   private:
+    // Where a quad's upright rows go (see layOutQuad).
+    struct QuadRows {
+        const Picture* picture = nullptr;
+        PixelCover area;
+        bool perPixel = false;    // rotated, skewed or odd: every pixel on its own
+        bool contiguous = false;  // the columns step texel by texel
+        std::size_t first = 0;    // the first column (of columns_) inside the texture
+        int x0 = 0;               // its picture column
+        int count = 0;            // columns inside the texture
+    };
+    const Picture* picture(const std::string& path);
+    // The quad's area, and for upright quads columns_ and rows_; false when nothing is drawn.
+    bool layOutQuad(const engine::DrawCommand& cmd, QuadRows& out);
     void drawQuad(const engine::DrawCommand& cmd);
     void drawRect(const engine::DrawCommand& cmd);
     void drawText(const engine::DrawCommand& cmd);
@@ -73,7 +111,7 @@ class SoftRenderer : public engine::RenderBackend {
     engine::Color4 clear_{0, 0, 0, 255};
     uint64_t framesDrawn_ = 0;
     // By full path; an empty entry remembers a picture that failed, so it is logged once.
-    std::map<std::string, std::optional<Image>> textures_;
+    std::map<std::string, std::optional<Picture>> textures_;
     bool reference_ = false;
     // Per column and per row of the quad being drawn: where its texel lies (-1 for none).
     std::vector<std::ptrdiff_t> columns_;

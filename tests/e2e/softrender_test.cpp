@@ -43,6 +43,26 @@ desktop::Image testTexture() {
     return image;
 }
 
+// 64 x 32 texels in bands across: wide opaque runs, as background strips and road tiles have,
+// with clear gaps and a fringe of partial alpha between them.
+desktop::Image bandTexture() {
+    desktop::Image image(64, 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = image.pixel(x, y);
+            p[0] = static_cast<uint8_t>(x * 4);
+            p[1] = static_cast<uint8_t>(y * 8);
+            p[2] = static_cast<uint8_t>((x + y) * 3);
+            const int band = (x + y / 4) % 32;
+            p[3] = band < 22   ? 255
+                   : band < 24 ? static_cast<uint8_t>(60 + band)
+                   : band < 30 ? 0
+                               : 200;
+        }
+    }
+    return image;
+}
+
 // Coverage that runs from clear to full across and down, with a hole, like a glyph's edges.
 class PatternText : public desktop::TextRasterizer {
   public:
@@ -77,6 +97,8 @@ class SoftRenderTest : public ::testing::Test {
         fs::create_directories(dir_);
         texturePath_ = (dir_ / "sheet.png").string();
         ASSERT_TRUE(desktop::writePngFile(testTexture(), texturePath_));
+        bandsPath_ = (dir_ / "bands.png").string();
+        ASSERT_TRUE(desktop::writePngFile(bandTexture(), bandsPath_));
     }
     void TearDown() override {
         std::error_code ignored;
@@ -127,6 +149,7 @@ class SoftRenderTest : public ::testing::Test {
 
     fs::path dir_;
     std::string texturePath_;
+    std::string bandsPath_;
 };
 
 struct QuadCase {
@@ -151,6 +174,48 @@ const engine::Rect kRamp{{0, 0}, {16, 16}};
 
 const QuadCase kQuads[] = {
     {"one to one", Transform::translation(100, 100), {32, 16}, kSheet, false, kWhite, false, true},
+    // At the picture's own scale (800 x 480) a row is walked by the texture's runs; these start
+    // and end inside runs, and tint or add what the runs hold.
+    {"one to one, starting inside runs",
+     Transform::translation(-7, 30),
+     {32, 16},
+     kSheet,
+     false,
+     kWhite,
+     false,
+     true},
+    {"one to one, part of the sheet",
+     Transform::translation(210, 100),
+     {11, 9},
+     {{19, 3}, {11, 9}},
+     false,
+     kWhite,
+     false,
+     true},
+    {"one to one, tinted",
+     Transform::translation(300, 100),
+     {32, 16},
+     kSheet,
+     false,
+     {200, 100, 50, 255},
+     false,
+     true},
+    {"one to one, faint",
+     Transform::translation(400, 100),
+     {32, 16},
+     kSheet,
+     false,
+     {255, 255, 255, 100},
+     false,
+     true},
+    {"one to one, additive",
+     Transform::translation(500, 100),
+     {32, 16},
+     kSheet,
+     false,
+     {255, 200, 100, 255},
+     true,
+     true},
     {"scaled up, sub-pixel",
      {3.7f, 0, 0, 3.7f, 200.3f, 150.6f},
      {32, 16},
@@ -363,6 +428,62 @@ TEST_F(SoftRenderTest, RectanglesAndTextMatchThePerPixelPath) {
             expectSamePixels(list, 800, 480, true, &text);
             expectSamePixels(list, 533, 320, true, &text);
         }
+    }
+}
+
+// A frame of many commands over each other, as a screen of play is: what a later command paints
+// opaque is not drawn underneath, and the picture must come out as if everything were.
+TEST_F(SoftRenderTest, OverlappingCommandsMatchThePerPixelPath) {
+    const auto quad = [](const std::string& texture, Transform transform, engine::Size size,
+                         engine::Rect part, engine::Color4 color, bool additive) {
+        engine::DrawCommand cmd;
+        cmd.kind = engine::DrawCommand::Kind::Quad;
+        cmd.transform = transform;
+        cmd.size = size;
+        cmd.color = color;
+        cmd.texture = texture;
+        cmd.textureRect = part;
+        cmd.additive = additive;
+        return cmd;
+    };
+    const auto rect = [](Transform transform, engine::Size size, engine::Color4 color,
+                         bool additive) {
+        engine::DrawCommand cmd;
+        cmd.kind = engine::DrawCommand::Kind::Rect;
+        cmd.transform = transform;
+        cmd.size = size;
+        cmd.color = color;
+        cmd.additive = additive;
+        return cmd;
+    };
+    const engine::Rect bands{{0, 0}, {64, 32}};
+    engine::DrawList list;
+    list.add(backdrop());
+    list.add(rect(Transform::translation(50, 40), {500, 300}, {20, 40, 60, 255}, false));
+    for (int i = 0; i < 12; ++i) {
+        // Tiles side by side and over each other, some hanging off the picture.
+        list.add(quad(bandsPath_,
+                      Transform::translation(-20.0f + 61.0f * static_cast<float>(i),
+                                             60.0f + 9.0f * static_cast<float>(i % 4)),
+                      {64, 32}, bands, kWhite, false));
+    }
+    list.add(quad(bandsPath_, Transform::translation(100, 70), {40, 20}, {{10, 5}, {40, 20}},
+                  kWhite, false));
+    list.add(quad(bandsPath_, Transform::translation(90, 65), {64, 32}, bands, {200, 180, 90, 255},
+                  false));
+    list.add(quad(bandsPath_, Transform::translation(130, 75), {64, 32}, bands,
+                  {255, 255, 255, 150}, false));
+    list.add(quad(bandsPath_, Transform::translation(160, 62), {64, 32}, bands, kWhite, true));
+    list.add(rect(Transform::translation(140, 80), {90, 12}, {250, 10, 10, 255}, false));
+    list.add(rect(Transform::translation(60, 50), {300, 40}, {0, 0, 0, 120}, false));
+    list.add(quad(bandsPath_, turned(15, 2, 300, 90), {64, 32}, bands, kWhite, false));
+    list.add(
+        quad(bandsPath_, Transform::translation(170.5f, 66.25f), {64, 32}, bands, kWhite, false));
+    list.add(rect(Transform::translation(0, 100), {800, 30}, {90, 90, 200, 255}, false));
+    list.add(quad(bandsPath_, Transform::translation(20, 90), {64, 32}, bands, kWhite, false));
+    for (const auto& [width, height] : {std::pair{800, 480}, std::pair{533, 320}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        expectSamePixels(list, width, height, true);
     }
 }
 
