@@ -1,16 +1,27 @@
 // The SDL window: the software renderer's picture stretched over the whole window (the design
 // area fits the window exactly), mouse, fingers and keys turned into the game's touches.
+//
+// The picture is made on the processor, so showing it is one copy and a stretch. A graphics card
+// does the stretch for next to nothing: then the picture goes up as a texture through an SDL
+// renderer. Where OpenGL itself runs on the processor (a virtual display, a machine without a
+// graphics device) that renderer costs more than it saves, and its threads tens of megabytes:
+// then the picture is stretched straight into the window's own surface.
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Bot.h"
 #include "ButtonMap.h"
+#include "Image.h"
 #include "Runner.h"
 #include "engine/Events.h"
 #include "engine/Services.h"
@@ -74,6 +85,168 @@ InputEvent lifecycle(InputEvent::Kind kind) {
     return e;
 }
 
+// Whether OpenGL can run on a graphics device here. Without one, every OpenGL is a software one.
+bool hasGraphicsDevice() {
+#ifdef __linux__
+    std::error_code ignored;
+    return std::filesystem::exists("/dev/dri", ignored);
+#else
+    return true;
+#endif
+}
+
+// Whether the renderer draws with an OpenGL that runs on the processor, by the name the driver
+// gives (Mesa's llvmpipe and softpipe, the generic software rasteriser).
+bool drawsOnTheProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        return true;
+    }
+    if (std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;  // Direct3D, Metal and the like
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software", "software", "swrast"}) {
+        if (text.find(soft) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Stretches the picture (RGBA bytes, rows from the top) over a 32-bit window surface of any
+// size, nearest pixel, into the surface's own byte order. Surfaces of other layouts go through
+// SDL's own scaled blit.
+class SurfaceStretch {
+  public:
+    explicit SurfaceStretch(const Image& picture) : picture_(picture) {}
+    ~SurfaceStretch() {
+        if (wrapped_ != nullptr) {
+            SDL_FreeSurface(wrapped_);
+        }
+    }
+    SurfaceStretch(const SurfaceStretch&) = delete;
+    SurfaceStretch& operator=(const SurfaceStretch&) = delete;
+
+    // False when SDL could not draw into the surface.
+    bool draw(SDL_Surface* surface) {
+        const SDL_PixelFormat& f = *surface->format;
+        const bool same = f.BytesPerPixel == 4 && f.Rmask == 0x000000FFu &&
+                          f.Gmask == 0x0000FF00u && f.Bmask == 0x00FF0000u;
+        const bool swapped = f.BytesPerPixel == 4 && f.Rmask == 0x00FF0000u &&
+                             f.Gmask == 0x0000FF00u && f.Bmask == 0x000000FFu;
+        if (!same && !swapped) {
+            return blitBySdl(surface);
+        }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return false;
+        }
+        fit(surface->w, surface->h);
+        auto* const out = static_cast<uint8_t*>(surface->pixels);
+        const std::size_t rowBytes = static_cast<std::size_t>(surface->w) * 4;
+        for (int y = 0; y < surface->h; ++y) {
+            uint8_t* const row = out + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+            if (y > 0 &&
+                rows_[static_cast<std::size_t>(y)] == rows_[static_cast<std::size_t>(y) - 1]) {
+                std::memcpy(row, row - surface->pitch, rowBytes);  // the same picture row again
+                continue;
+            }
+            const uint8_t* const from = picture_.pixel(0, rows_[static_cast<std::size_t>(y)]);
+            if (same) {
+                copyRow(row, from, surface->w);
+            } else {
+                swapRow(row, from, surface->w);
+            }
+        }
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+        return true;
+    }
+
+  private:
+    // The picture column and row of every surface column and row, for the surface's size.
+    void fit(int width, int height) {
+        if (width == width_ && height == height_) {
+            return;
+        }
+        width_ = width;
+        height_ = height;
+        columns_.resize(static_cast<std::size_t>(width));
+        rows_.resize(static_cast<std::size_t>(height));
+        for (int x = 0; x < width; ++x) {
+            columns_[static_cast<std::size_t>(x)] =
+                static_cast<int>(static_cast<int64_t>(x) * picture_.width / width) * 4;
+        }
+        for (int y = 0; y < height; ++y) {
+            rows_[static_cast<std::size_t>(y)] =
+                static_cast<int>(static_cast<int64_t>(y) * picture_.height / height);
+        }
+        oneToOne_ = width == picture_.width;
+    }
+
+    void copyRow(uint8_t* out, const uint8_t* from, int width) const {
+        if (oneToOne_) {
+            std::memcpy(out, from, static_cast<std::size_t>(width) * 4);
+            return;
+        }
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(out + x * 4, from + columns_[static_cast<std::size_t>(x)], 4);
+        }
+    }
+
+    // Red and blue trade places: a word's lowest and third byte. The one-to-one loop is one the
+    // compiler turns into vector code.
+    static uint32_t swapped(uint32_t p) {
+        return (p & 0xFF00FF00u) | ((p & 0x000000FFu) << 16) | ((p >> 16) & 0x000000FFu);
+    }
+    void swapRow(uint8_t* out, const uint8_t* from, int width) const {
+        if (oneToOne_) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t p;
+                std::memcpy(&p, from + x * 4, 4);
+                p = swapped(p);
+                std::memcpy(out + x * 4, &p, 4);
+            }
+            return;
+        }
+        for (int x = 0; x < width; ++x) {
+            uint32_t p;
+            std::memcpy(&p, from + columns_[static_cast<std::size_t>(x)], 4);
+            p = swapped(p);
+            std::memcpy(out + x * 4, &p, 4);
+        }
+    }
+
+    bool blitBySdl(SDL_Surface* surface) {
+        if (wrapped_ == nullptr) {
+            // The picture's storage stays where it is for the renderer's lifetime.
+            wrapped_ = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint8_t*>(picture_.rgba.data()), picture_.width, picture_.height, 32,
+                picture_.width * 4, SDL_PIXELFORMAT_RGBA32);
+            if (wrapped_ == nullptr) {
+                return false;
+            }
+        }
+        return SDL_BlitScaled(wrapped_, nullptr, surface, nullptr) == 0;
+    }
+
+    const Image& picture_;
+    SDL_Surface* wrapped_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    bool oneToOne_ = false;
+    std::vector<int> columns_;  // byte offsets into a picture row
+    std::vector<int> rows_;
+};
+
 class Window {
   public:
     explicit Window(RunContext& run) : run_(run) {}
@@ -100,28 +273,32 @@ class Window {
         started_ = true;
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        window_ = SDL_CreateWindow("QWMD", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 480,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        // The session's frame size says how large the window opens (800 x 480 unless asked).
+        int width = 800;
+        int height = 480;
+        if (const engine::View* view = engine::Stage::instance().view()) {
+            width = std::max(1, static_cast<int>(view->frameSize().width));
+            height = std::max(1, static_cast<int>(view->frameSize().height));
+        }
+        window_ = SDL_CreateWindow("QWMD", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_ == nullptr) {
             std::fprintf(stderr, "runa: no window can be opened here: %s\n", SDL_GetError());
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ == nullptr) {
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // A render driver named in SDL's own setting is taken as asked for.
+        const bool driverAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+        if (driverAsked || hasGraphicsDevice()) {
+            openRenderer(driverAsked);
         }
         if (renderer_ == nullptr) {
-            std::fprintf(stderr, "runa: the window has no renderer: %s\n", SDL_GetError());
+            // Left to itself SDL would back the surface with an OpenGL texture again.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        if (renderer_ == nullptr && SDL_GetWindowSurface(window_) == nullptr) {
+            std::fprintf(stderr, "runa: the window can show nothing: %s\n", SDL_GetError());
             return false;
         }
-        const Image& image = run_.renderer.image();
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                     image.width, image.height);
-        if (texture_ == nullptr) {
-            std::fprintf(stderr, "runa: the window has no texture: %s\n", SDL_GetError());
-            return false;
-        }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         updateFrameSize();
         return true;
     }
@@ -171,6 +348,33 @@ class Window {
     }
 
   private:
+    // A renderer that stretches the picture as a texture, unless it would draw on the processor
+    // (then nothing is kept and the window's surface is used) or `asked` insists on it.
+    void openRenderer(bool asked) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ == nullptr && asked) {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+        if (renderer_ != nullptr && !asked && drawsOnTheProcessor(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            return;
+        }
+        if (renderer_ == nullptr) {
+            return;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        const Image& image = run_.renderer.image();
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                     image.width, image.height);
+        if (texture_ == nullptr) {
+            std::fprintf(stderr, "runa: no texture for the window (%s); drawing into it directly\n",
+                         SDL_GetError());
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
+    }
+
     void updateFrameSize() {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
@@ -319,16 +523,31 @@ class Window {
 
     void present() {
         const Image& image = run_.renderer.image();
-        SDL_UpdateTexture(texture_, nullptr, image.rgba.data(), image.width * 4);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        if (renderer_ != nullptr) {
+            SDL_UpdateTexture(texture_, nullptr, image.rgba.data(), image.width * 4);
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+            SDL_RenderPresent(renderer_);
+            return;
+        }
+        // Valid until the window's size changes; SDL hands out the new one then.
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr || !stretch_.draw(surface) ||
+            SDL_UpdateWindowSurface(window_) != 0) {
+            if (!surfaceFailed_) {
+                surfaceFailed_ = true;
+                std::fprintf(stderr, "runa: the window's picture was not shown: %s\n",
+                             SDL_GetError());
+            }
+        }
     }
 
     RunContext& run_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SurfaceStretch stretch_{run_.renderer.image()};
+    bool surfaceFailed_ = false;  // said once
     bool started_ = false;
     bool quit_ = false;
     bool mouseDown_ = false;
