@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     long width = 800;
     long height = 480;
     long frames = 1200;
-    long warmup = 600;
+    long warmup = 3600;
     long seed = 3;
     bool sdlRenderer = false;
     for (int i = 1; i < argc; ++i) {
@@ -124,8 +124,11 @@ int main(int argc, char** argv) {
                             {},      false,   &bot};
     session.launch();
 
-    // The loading scene, the menus and the first run, then the stretch measured.
+    // The loading scene, the menus and the first run with its tutorial, as fast as they go;
+    // then the stretch measured, at 60 frames a second.
+    options.fps = 100000;
     bool shown = desktop::runWindowLoop(run);
+    options.fps = 60;
     const double start = cpuSeconds();
     const uint64_t first = session.frame();
     run.frameLimit = first + static_cast<uint64_t>(frames);

@@ -1,6 +1,7 @@
 #include "SoftRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -154,16 +155,25 @@ inline void shadeTexel(uint8_t* dst, const uint8_t* t, engine::Color4 tint, bool
     }
 }
 
-// Straight-alpha texels of partial cover blended onto the picture, one after another. Kept
-// free of branches, so the compiler turns it into vector code.
+// Straight-alpha texels blended onto the picture, one after another. A pixel is worked as one
+// 32-bit word: red and blue side by side in two 16-bit lanes, green on its own, each lane
+// rounded exactly as div255 rounds (no lane carries into the next: 255 * 255 + 255 < 65536).
 inline void blendSpan(uint8_t* __restrict dst, const uint8_t* __restrict t, int count) {
+    static_assert(std::endian::native == std::endian::little, "pixels are read as words");
     for (int i = 0; i < count; ++i) {
-        const unsigned alpha = t[i * 4 + 3];
-        const unsigned keep = 255u - alpha;
-        dst[i * 4 + 0] = static_cast<uint8_t>(div255(t[i * 4 + 0] * alpha + dst[i * 4 + 0] * keep));
-        dst[i * 4 + 1] = static_cast<uint8_t>(div255(t[i * 4 + 1] * alpha + dst[i * 4 + 1] * keep));
-        dst[i * 4 + 2] = static_cast<uint8_t>(div255(t[i * 4 + 2] * alpha + dst[i * 4 + 2] * keep));
-        dst[i * 4 + 3] = 255;
+        uint32_t src;
+        uint32_t below;
+        std::memcpy(&src, t + i * 4, 4);
+        std::memcpy(&below, dst + i * 4, 4);
+        // Little-endian words of R, G, B, A bytes: A << 24 | B << 16 | G << 8 | R.
+        const uint32_t alpha = src >> 24;
+        const uint32_t keep = 255u - alpha;
+        uint32_t rb = (src & 0x00FF00FFu) * alpha + (below & 0x00FF00FFu) * keep + 0x007F007Fu;
+        rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t g = ((src >> 8) & 0xFFu) * alpha + ((below >> 8) & 0xFFu) * keep + 0x7Fu;
+        g = ((g + 1u + (g >> 8)) >> 8) & 0xFFu;
+        const uint32_t out = rb | (g << 8) | 0xFF000000u;
+        std::memcpy(dst + i * 4, &out, 4);
     }
 }
 
@@ -191,26 +201,50 @@ inline void tintSpan(uint8_t* __restrict dst, const uint8_t* __restrict t, int c
 
 using Picture = SoftRenderer::Picture;
 
-// Every texel's run along its row, found from the right end of the row back.
+// Opaque and clear stretches shorter than this are blended with what surrounds them: a run costs
+// a turn of the row loop and a hard-to-predict branch, more than blending a few texels does
+// (blending gives an opaque texel's own colour and leaves a pixel under a clear one as it was).
+constexpr int kShortestRun = 8;
+
+// Every texel's run along its row.
 std::vector<uint16_t> runsOf(const Image& image) {
     std::vector<uint16_t> runs(static_cast<std::size_t>(image.width) *
                                static_cast<std::size_t>(image.height));
+    const auto kindOf = [](uint8_t alpha) {
+        return alpha == 255 ? Picture::kOpaqueRun : alpha == 0 ? Picture::kClearRun : uint16_t{0};
+    };
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* row = image.pixel(0, y);
         uint16_t* out = runs.data() + static_cast<std::size_t>(y) * image.width;
-        uint16_t next = 0;  // the run of the texel to the right
-        for (int x = image.width - 1; x >= 0; --x) {
-            const uint8_t alpha = row[x * 4 + 3];
-            const uint16_t kind = alpha == 255 ? Picture::kOpaqueRun
-                                  : alpha == 0 ? Picture::kClearRun
-                                               : uint16_t{0};
-            uint16_t length = 1;
-            if (x + 1 < image.width && (next & ~Picture::kRunLength) == kind) {
-                length = static_cast<uint16_t>(
-                    std::min<unsigned>((next & Picture::kRunLength) + 1u, Picture::kRunLength));
+        // Stretches of one alpha class, short ones joined into the blended stretch around them.
+        int start = 0;
+        int blendStart = -1;  // where the blended stretch being gathered began
+        const auto emit = [&](int from, int to, uint16_t kind) {
+            for (int x = from; x < to; ++x) {
+                out[x] = static_cast<uint16_t>(kind | std::min<int>(to - x, Picture::kRunLength));
             }
-            next = static_cast<uint16_t>(kind | length);
-            out[x] = next;
+        };
+        while (start < image.width) {
+            const uint16_t kind = kindOf(row[start * 4 + 3]);
+            int end = start + 1;
+            while (end < image.width && kindOf(row[end * 4 + 3]) == kind) {
+                ++end;
+            }
+            if (kind == 0 || end - start < kShortestRun) {
+                if (blendStart < 0) {
+                    blendStart = start;
+                }
+            } else {
+                if (blendStart >= 0) {
+                    emit(blendStart, start, 0);
+                    blendStart = -1;
+                }
+                emit(start, end, kind);
+            }
+            start = end;
+        }
+        if (blendStart >= 0) {
+            emit(blendStart, image.width, 0);
         }
     }
     return runs;

@@ -76,8 +76,9 @@ class SoftRenderer : public engine::RenderBackend {
     struct Picture {
         Image image;
         // Per texel, the run that starts there along its row: its class in the top two bits
-        // (kOpaqueRun, kClearRun, or neither for texels to blend) and how many texels of the
-        // same class follow in the row, itself included, in the low bits (at most kRunLength).
+        // (kOpaqueRun, kClearRun, or neither: texels to blend, short opaque and clear stretches
+        // among them) and how many texels of the run follow in the row, itself included, in the
+        // low bits (at most kRunLength).
         std::vector<uint16_t> runs;
         static constexpr uint16_t kOpaqueRun = 1u << 14;
         static constexpr uint16_t kClearRun = 2u << 14;
