@@ -190,6 +190,7 @@ class SurfaceStretch {
                 static_cast<int>(static_cast<int64_t>(y) * picture_.height / height);
         }
         oneToOne_ = width == picture_.width;
+        scratch_.resize(static_cast<std::size_t>(picture_.width) * 4);
     }
 
     void copyRow(uint8_t* out, const uint8_t* from, int width) const {
@@ -202,26 +203,21 @@ class SurfaceStretch {
         }
     }
 
-    // Red and blue trade places: a word's lowest and third byte. The one-to-one loop is one the
-    // compiler turns into vector code.
+    // Red and blue trade places: a word's lowest and third byte. The picture row is turned once
+    // (a loop the compiler turns into vector code), then spread over the surface row.
     static uint32_t swapped(uint32_t p) {
         return (p & 0xFF00FF00u) | ((p & 0x000000FFu) << 16) | ((p >> 16) & 0x000000FFu);
     }
-    void swapRow(uint8_t* out, const uint8_t* from, int width) const {
-        if (oneToOne_) {
-            for (int x = 0; x < width; ++x) {
-                uint32_t p;
-                std::memcpy(&p, from + x * 4, 4);
-                p = swapped(p);
-                std::memcpy(out + x * 4, &p, 4);
-            }
-            return;
-        }
-        for (int x = 0; x < width; ++x) {
+    void swapRow(uint8_t* out, const uint8_t* from, int width) {
+        uint8_t* const turned = oneToOne_ ? out : scratch_.data();
+        for (int x = 0; x < picture_.width; ++x) {
             uint32_t p;
-            std::memcpy(&p, from + columns_[static_cast<std::size_t>(x)], 4);
+            std::memcpy(&p, from + x * 4, 4);
             p = swapped(p);
-            std::memcpy(out + x * 4, &p, 4);
+            std::memcpy(turned + x * 4, &p, 4);
+        }
+        if (!oneToOne_) {
+            copyRow(out, turned, width);
         }
     }
 
@@ -245,6 +241,7 @@ class SurfaceStretch {
     bool oneToOne_ = false;
     std::vector<int> columns_;  // byte offsets into a picture row
     std::vector<int> rows_;
+    std::vector<uint8_t> scratch_;  // a picture row in the surface's byte order
 };
 
 class Window {
