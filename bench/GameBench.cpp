@@ -50,10 +50,19 @@ Game::Game(const GameOptions& options) : dataDir_(makeTempDir("runa-bench")), re
     config.clockStartMicros = kClockStart;
     config.dataDir = dataDir_;
     config.resRoot = RUNA_SOURCE_DIR;
-    if (options.render) {
-        text_ = std::make_unique<desktop::TtfText>();
-        renderer_.setTextRasterizer(text_.get());
-        config.renderer = &renderer_;
+    switch (options.drawing) {
+        case Drawing::Skipped:
+            // As the headless runner has it: a renderer that draws nothing it is handed.
+            renderer_.setEnabled(false);
+            config.renderer = &renderer_;
+            break;
+        case Drawing::ListOnly:
+            break;
+        case Drawing::Pictures:
+            text_ = std::make_unique<desktop::TtfText>();
+            renderer_.setTextRasterizer(text_.get());
+            config.renderer = &renderer_;
+            break;
     }
     session_ = std::make_unique<desktop::Session>(std::move(config));
     session_->launch();

@@ -23,11 +23,18 @@ class Node;
 
 namespace bench {
 
+// What becomes of a frame's drawing.
+enum class Drawing {
+    Skipped,   // nobody looks: the headless runner between its screenshots
+    ListOnly,  // the draw list is built and left for the caller (no render backend)
+    Pictures,  // every frame drawn by the software renderer at 800 x 480
+};
+
 struct GameOptions {
     uint64_t seed = 1;
-    bool render = false;  // draw every frame with the software renderer
-    bool bot = true;      // the bot plays (else nothing touches the screen)
-    int mode = 0;         // the mode the bot chooses, and the mode of startRun
+    Drawing drawing = Drawing::Skipped;
+    bool bot = true;  // the bot plays (else nothing touches the screen)
+    int mode = 0;     // the mode the bot chooses, and the mode of startRun
     // Gold enough for any mode and revival, and every mode unlocked, before the first frame.
     bool richStore = false;
     // Straight into a run of `mode` instead of through the loading scene and the menus.

@@ -1,7 +1,8 @@
 // The game's per-frame costs on the real asset pack: the map's step, the hero's collision pass,
 // the control layer's step, a whole headless frame with the bot playing, a frame drawn by the
-// software renderer at 800 x 480, and launch to the first drawn frame. Every benchmark also
-// reports the heap allocations it made per frame (see AllocCounter.h).
+// software renderer at 800 x 480, launch to the first headless frame and to the first drawn one.
+// Headless frames are set up as the headless runner has them: nobody draws them. Every benchmark
+// also reports the heap allocations it made per frame (see AllocCounter.h).
 //
 // The game keeps state in process-wide globals (hearts, menus already shown) that a new session
 // does not reset, so each benchmark plays a single session for a fixed number of iterations, and
@@ -46,7 +47,7 @@ class AllocMeter {
 
 // A run of the normal mode with nobody playing, its world built and the start banner gone.
 struct QuietRun {
-    Game game{GameOptions{1, false, false, 0, false, true}};
+    Game game{GameOptions{.seed = 1, .bot = false, .startInRun = true}};
     VXMapLayer* map = nullptr;
     VXActor* actor = nullptr;
     VXControlLayer* control = nullptr;
@@ -201,7 +202,11 @@ constexpr int kWarmUpFrames = 3600;
 // the draw list). `game_us` is the game's frame alone, the bot's look left out. Arg: the mode,
 // started straight from launch; the bot then plays on through the results and the next runs.
 void BM_HeadlessFrame(benchmark::State& state) {
-    Game game(GameOptions{1, false, false, static_cast<int>(state.range(0)), true, true});
+    Game game(GameOptions{.seed = 1,
+                          .bot = false,
+                          .mode = static_cast<int>(state.range(0)),
+                          .richStore = true,
+                          .startInRun = true});
     desktop::BotConfig botConfig;
     botConfig.mode = static_cast<int>(state.range(0));
     desktop::Bot bot(botConfig);
@@ -235,7 +240,7 @@ BENCHMARK(BM_HeadlessFrame)->Arg(0)->Arg(1)->Arg(2)->Iterations(36000);
 // its heap allocations (how many frames allocate at all, the most one frame allocates). The
 // measured stretch stays inside the first run (`in_run` says how much of it did).
 void BM_RunFrame(benchmark::State& state) {
-    Game game(GameOptions{1, false, false, 0, true, true});
+    Game game(GameOptions{.seed = 1, .bot = false, .richStore = true, .startInRun = true});
     desktop::Bot bot(desktop::BotConfig{});
     if (!game.tickUntilRun(600)) {
         state.SkipWithError("no run started");
@@ -260,15 +265,19 @@ void BM_RunFrame(benchmark::State& state) {
         return control != nullptr && !control->isDead && !control->isPaused;
     };
     double gameMicros = 0.0;
+    // The bot's look and the game's frame, in frames of play.
+    double playingBotMicros = 0.0;
+    double playingGameMicros = 0.0;
     for (auto _ : state) {
+        const auto looked = std::chrono::steady_clock::now();
         bot.act(game.session());
         const bool playingBefore = playing();
         const uint64_t before = allocCounts().allocations;
         const auto start = std::chrono::steady_clock::now();
         game.session().tick();
-        gameMicros +=
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count();
+        const auto end = std::chrono::steady_clock::now();
+        const double frameMicros = std::chrono::duration<double, std::micro>(end - start).count();
+        gameMicros += frameMicros;
         const uint64_t made = allocCounts().allocations - before;
         allocatingFrames += made > 0 ? 1 : 0;
         most = std::max(most, made);
@@ -278,6 +287,8 @@ void BM_RunFrame(benchmark::State& state) {
             ++playingFrames;
             playingAllocs += made;
             mostPlaying = std::max(mostPlaying, made);
+            playingBotMicros += std::chrono::duration<double, std::micro>(start - looked).count();
+            playingGameMicros += frameMicros;
         }
     }
     const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
@@ -289,6 +300,11 @@ void BM_RunFrame(benchmark::State& state) {
         static_cast<double>(playingAllocs) /
         static_cast<double>(std::max<uint64_t>(playingFrames, 1));
     state.counters["playing_most"] = static_cast<double>(mostPlaying);
+    const double playedFrames = static_cast<double>(std::max<uint64_t>(playingFrames, 1));
+    state.counters["playing_bot_us"] = playingBotMicros / playedFrames;
+    state.counters["playing_game_us"] = playingGameMicros / playedFrames;
+    // The figure to hold against 2 us: a frame of play with the bot's look, both together.
+    state.counters["playing_us"] = (playingBotMicros + playingGameMicros) / playedFrames;
     state.counters["game_us"] = gameMicros / frames;
     state.counters["in_run"] = static_cast<double>(inRun) / frames;
     state.counters["x_realtime"] = benchmark::Counter(
@@ -299,7 +315,7 @@ BENCHMARK(BM_RunFrame)->Iterations(2400);
 // The software renderer alone on the draw list of a frame of play: the frame is ticked outside
 // the timing, then drawn. Reports the median and the slowest frame too.
 void BM_SoftwareFrame(benchmark::State& state) {
-    Game game(GameOptions{1, false, true, 0, true, false});
+    Game game(GameOptions{.seed = 1, .drawing = Drawing::ListOnly, .richStore = true});
     for (int i = 0; i < kWarmUpFrames; ++i) {
         game.tick();
     }
@@ -333,7 +349,7 @@ BENCHMARK(BM_SoftwareFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 // A whole frame as the window shows it: the bot's look, the game's frame and its drawing.
 void BM_RenderedFrame(benchmark::State& state) {
-    Game game(GameOptions{1, true, true, 0, true, false});
+    Game game(GameOptions{.seed = 1, .drawing = Drawing::Pictures, .richStore = true});
     for (int i = 0; i < kWarmUpFrames; ++i) {
         game.tick();
     }
@@ -343,12 +359,28 @@ void BM_RenderedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderedFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
+// From nothing to the first frame headless, as `runa --headless` starts: a private folder made,
+// the session made, the application launched (a first launch: the store writes its first
+// values), the first frame ticked.
+// bench/run repeats it in fresh processes.
+void BM_HeadlessLaunch(benchmark::State& state) {
+    for (auto _ : state) {
+        auto game = std::make_unique<Game>(GameOptions{.seed = 1, .bot = false});
+        game->tick();
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HeadlessLaunch)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // From nothing to the first picture: the session made, the application launched, frames ticked
 // until the software renderer has drawn one.
 // bench/run repeats it in fresh processes, as a launch on a phone is.
 void BM_LaunchToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
-        auto game = std::make_unique<Game>(GameOptions{1, true, false, 0, false, false});
+        auto game = std::make_unique<Game>(
+            GameOptions{.seed = 1, .drawing = Drawing::Pictures, .bot = false});
         while (game->renderer().framesDrawn() == 0) {
             game->tick();
         }
