@@ -357,7 +357,10 @@ void ParticleSystem::update(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) {
         return;
     }
-    advance(dt);
+    // Most systems of a run wait idle for their next burst, every frame.
+    if (count_ > 0) {
+        advance(dt);
+    }
     if (active_) {
         double activeSeconds = dt;
         if (settings_.duration >= 0.0f) {
