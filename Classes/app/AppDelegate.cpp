@@ -23,11 +23,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
     engine::Stage& stage = engine::Stage::instance();
     // On a phone the host has made the view already; desktop builds get a window here.
     if (stage.view() == nullptr) {
-        stage.setView(
-            std::make_unique<engine::View>("QWMD", engine::Size(kDesignWidth, kDesignHeight)));
+        stage.setView(std::make_unique<engine::View>("QWMD", kDesignSize));
     }
     // The game is laid out in design points and stretched to whatever the frame is.
-    stage.setDesignResolution(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::ExactFit);
+    stage.setDesignResolution(kDesignSize.width, kDesignSize.height,
+                              engine::ResolutionPolicy::ExactFit);
 
     engine::Services& services = engine::Services::instance();
     services.rand48().seed(static_cast<long>(services.clock().nowMicros() / 1000000));

@@ -2,13 +2,12 @@
 // The application object: configures the display at launch, restores the hearts, runs the
 // first scene, and saves the hearts when the app goes to the background.
 
+#include "Display.h"
 #include "engine/Application.h"
 
 class AppDelegate : public engine::Application {
   public:
     // Display settings the game is laid out for.
-    static constexpr float kDesignWidth = 800.0f;
-    static constexpr float kDesignHeight = 480.0f;
     static constexpr double kFrameInterval = 1.0 / 60.0;
 
     AppDelegate() = default;

@@ -29,6 +29,10 @@ void resetGameProcessState() {
     g_nRankTag = false;
 }
 
+std::string armatureFile(const char* name) {
+    return std::string("armature/") + name + ".ExportJson";
+}
+
 // ---- menus: made-up players, leaderboard scores ---------------------------------------------
 int rankScores[kRankEntryCount] = {};
 bool g_nRankTag = false;

@@ -4,7 +4,20 @@
 // The start menu writes the run settings when a mode is chosen; the run reads them. Every table
 // that more than one class reads lives here as a constexpr table, so tuning happens in one place.
 
-// Mode of the next run: 0 normal, 1 fast, 2 bounty, 3 the fourth button. 0 at process start.
+#include <string>
+
+#include "world/BoxTypes.h"
+
+// The run modes, by the number g_nCurMode holds: the start menu's four mode buttons in order.
+enum RunMode : int {
+    kModeNormal = 0,
+    kModeFast = 1,
+    // Every run costs kBountyEntryFee gold; distance tasks pay out props.
+    kModeBounty = 2,
+    // The fourth button, which starts no run.
+    kModeFourth = 3,
+};
+// Mode of the next run (a RunMode). kModeNormal at process start.
 extern int g_nCurMode;
 // Base scroll speed of the map in pixels per second. 0 until a mode is chosen.
 extern int BASE_SPEED;
@@ -103,8 +116,12 @@ extern bool g_nRankTag;
 // ---- menus: armatures shown around the runs, run modes --------------------------------------
 // Armature names by hero type 0..2 and by pet type 0..2. The loading scene queues their files
 // ("armature/NAME.ExportJson") in this order, heroes first; the pre-run scene shows them.
-inline constexpr const char* kHeroArmatureNames[3] = {"09_nan", "07_nv", "08_nv"};
-inline constexpr const char* kPetArmatureNames[3] = {"pet1", "pet2", "pet3"};
+inline constexpr const char* kHeroArmatureNames[kHeroCount] = {"09_nan", "07_nv", "08_nv"};
+inline constexpr const char* kPetArmatureNames[kPetCount] = {"pet1", "pet2", "pet3"};
+// The file of an armature, by its name.
+std::string armatureFile(const char* name);
+// The sprite sheets the loading scene loads; every screen after it takes frames from them.
+inline constexpr const char* kSpriteSheets[2] = {"box.plist", "effect/effects.plist"};
 // Mode buttons 1..4 of the start menu, by button number - 1: the mode they set, the speeds of
 // the run (pixels per second; 0 leaves the speeds as they are), the stored value that says the
 // mode is unlocked (-1: always open) and the gold the unlock costs.
@@ -117,10 +134,10 @@ struct ModeRow {
 };
 inline constexpr int kModeButtonCount = 4;
 inline constexpr ModeRow kModeTable[kModeButtonCount] = {
-    {0, 450, 10000, -1, 0},
-    {1, 600, 15000, 36, 3000},
-    {2, 450, 10000, 37, 5000},
-    {3, 0, 0, -1, 0},
+    {kModeNormal, 450, 10000, -1, 0},
+    {kModeFast, 600, 15000, 36, 3000},
+    {kModeBounty, 450, 10000, 37, 5000},
+    {kModeFourth, 0, 0, -1, 0},
 };
 // Gold a bounty run takes when it starts.
 inline constexpr int kBountyEntryFee = 3000;
@@ -130,10 +147,10 @@ inline constexpr int kBountyEntryFee = 3000;
 // and the tutorial read the same distances and heights through the map. Namespace `world`.
 namespace world {
 
-// One entry of a level's road table: kind 1 is a road of `size` middle tiles, kind 2 a gap of
-// `size` pixels.
+// One entry of a level's road table: a road (kBoxRoad) of `size` middle tiles, or a gap
+// (kBoxGap) of `size` pixels.
 struct RoadEntry {
-    int kind = 1;
+    int kind = kBoxRoad;
     int size = 0;
 };
 inline constexpr int kRoadEntriesPerLevel = 20;
@@ -152,10 +169,10 @@ constexpr RoadLevel makeLevel(const int (&roads)[R], const int (&gaps)[G]) {
     static_assert(R + G == kRoadEntriesPerLevel, "a level has 20 entries");
     RoadLevel level{R - 1, {}};
     for (int i = 0; i < R; ++i) {
-        level.entries[i] = {1, roads[i]};
+        level.entries[i] = {kBoxRoad, roads[i]};
     }
     for (int i = 0; i < G; ++i) {
-        level.entries[R + i] = {2, gaps[i]};
+        level.entries[R + i] = {kBoxGap, gaps[i]};
     }
     return level;
 }
@@ -197,8 +214,11 @@ struct BuffThreshold {
     float upTo = 0.0f;
     int type = 0;
 };
-inline constexpr BuffThreshold kBuffThresholds[5] = {
-    {0.2f, 13}, {0.4f, 14}, {0.6f, 15}, {0.7f, 16}, {1.0f, 17}};
+inline constexpr BuffThreshold kBuffThresholds[5] = {{0.2f, kBoxFlightProp},
+                                                     {0.4f, kBoxGiantProp},
+                                                     {0.6f, kBoxMagnetProp},
+                                                     {0.7f, kBoxGem},
+                                                     {1.0f, kBoxShieldProp}};
 
 inline constexpr int kCrowdRows = 7;
 inline constexpr int kCrowdColumns = 5;

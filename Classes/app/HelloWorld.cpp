@@ -23,7 +23,6 @@ namespace {
 constexpr char kTitlePicture[] = "brevola/gameTitleBg.png";
 constexpr char kStartPicture[] = "brevola/btn_home_start.png";
 constexpr char kMenuMusic[] = "res/sound/main.mp3";
-constexpr const char* kSpriteSheets[] = {"box.plist", "effect/effects.plist"};
 constexpr char kTipFont[] = "arial";
 constexpr float kTipFontSize = 25.0f;
 constexpr char kTipPrefix[] = "Tips:";
@@ -165,7 +164,7 @@ bool HelloWorld::init() {
     const char* const* groups[] = {kHeroArmatureNames, kPetArmatureNames};
     for (const char* const* names : groups) {
         for (int i = 0; i < 3; ++i) {
-            armatures.loadFileAsync(std::string("armature/") + names[i] + ".ExportJson", this,
+            armatures.loadFileAsync(armatureFile(names[i]), this,
                                     [this](float percent) { dataLoaded(percent); });
         }
     }

@@ -8,6 +8,7 @@
 #include "engine/Actions.h"
 #include "engine/Services.h"
 #include "engine/Stage.h"
+#include "run/RunButtons.h"
 #include "run/VXControlLayer.h"
 
 namespace {
@@ -15,20 +16,16 @@ namespace {
 constexpr int kFirstGuideType = 22;
 constexpr int kCopyButtonZOrder = 3;
 
-// Where each tip's copy of the taught button stands; x measured from the right edge when
-// `fromRight` is set.
+// The button each tip teaches; its copy stands over the button itself.
 struct CopyButton {
     int guideType;
-    const char* picture;
-    float x;
-    bool fromRight;
-    float y;
+    run::Button button;
 };
 constexpr CopyButton kCopyButtons[] = {
-    {22, "game/game_ty.png", 100.0f, true, 70.0f},      // jump
-    {23, "game/game_hx.png", 100.0f, false, 70.0f},     // slide
-    {28, "new/new_tools_1.png", 180.0f, true, 110.0f},  // magnet
-    {29, "new/new_tools_2.png", 100.0f, true, 150.0f},  // giant form
+    {22, run::kJumpButton},
+    {23, run::kSlideButton},
+    {28, run::kMagnetButton},
+    {29, run::kGiantButton},
 };
 
 const CopyButton* copyButtonOf(int guideType) {
@@ -137,8 +134,9 @@ void VXGameGuide::showMsgBox(int type) {
         box->addChild(instruction);
     }
 
-    const engine::Vec2 place(copy->fromRight ? size.width - copy->x : copy->x, copy->y);
-    auto* button = engine::Button::create(copy->picture, copy->picture);
+    const engine::Vec2 place = run::buttonPlace(copy->button);
+    const char* copyPicture = run::buttonPicture(copy->button);
+    auto* button = engine::Button::create(copyPicture, copyPicture);
     if (button != nullptr) {
         button->setPressedActionEnabled(true);
         button->addTouchEventListener([this](engine::Widget* sender, engine::TouchEventType event) {

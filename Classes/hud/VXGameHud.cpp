@@ -18,6 +18,7 @@
 #include "engine/Stage.h"
 #include "menus/PropScene.h"
 #include "player/VXActor.h"
+#include "run/RunButtons.h"
 #include "run/VXControlLayer.h"
 #include "world/VXMapLayer.h"
 
@@ -28,8 +29,6 @@ namespace {
 constexpr const char* kMenuMusic = "res/sound/main.mp3";
 
 // ---- results ------------------------------------------------------------------------------
-constexpr int kFastMode = 1;
-constexpr int kBountyMode = 2;
 constexpr int kGoldPerScore = 60;     // raw score points per gold coin
 constexpr int kFastModeStep = 10000;  // metres per extra gold multiple in fast mode
 constexpr int kAchievementDistance = 10000;
@@ -66,8 +65,6 @@ constexpr int kRivalNames = 19;
 // ---- revival --------------------------------------------------------------------------------
 constexpr float kRevivalX = 275.0f;
 constexpr float kRevivalY = 340.0f;
-constexpr int kStateRunning = 4;
-constexpr int kStateFlying = 5;
 constexpr float kRevivalFlight = 2.0f;
 
 // ---- bounty ---------------------------------------------------------------------------------
@@ -87,8 +84,9 @@ constexpr float kFlyStep = 0.3f;  // bar percentage lost per tick
 // ---- pause slide ----------------------------------------------------------------------------
 constexpr float kSlideTime = 0.2f;
 constexpr float kMenuShift = 100.0f;  // the home button sits this far right while running
-constexpr float kToggleX = 670.0f;    // in the menu, while running
-constexpr float kToggleFromTop = 29.0f;
+// The toggle's place in the menu, which stands kMenuShift right while the run is going.
+constexpr engine::Vec2 kToggleInMenu =
+    run::buttonPlace(run::kPauseToggle) - engine::Vec2(kMenuShift, 0.0f);
 constexpr int kSlideActionTag = 1;
 
 constexpr const char* kFlyTimerKey = "flytimers";
@@ -238,7 +236,7 @@ void VXGameHud::initUI() {
     const engine::Size size = visibleSize();
     const float w = size.width;
     const float h = size.height;
-    const bool bounty = g_nCurMode == kBountyMode;
+    const bool bounty = g_nCurMode == kModeBounty;
 
     addAt(this, engine::Sprite::create("game/game_bx.png"), {120.0f, h - 32.5f});
     addAt(this, engine::Sprite::create("game/game_jl.png"), {330.0f, h - 34.5f});
@@ -278,13 +276,14 @@ void VXGameHud::initUI() {
         addAt(this, taskLabel, {600.0f, h - 32.5f});
     }
 
-    auto* pauseItem = engine::ImageMenuItem::create("game/game_zt.png", "game/game_zt.png");
+    const char* pausePicture = run::buttonPicture(run::kPauseToggle);
+    auto* pauseItem = engine::ImageMenuItem::create(pausePicture, pausePicture);
     auto* resumeItem = engine::ImageMenuItem::create("game/game_bf.png", "game/game_bf.png");
     pauseToggle =
         engine::ToggleMenuItem::create([this](engine::MenuItem* sender) { pauseCallBack(sender); },
                                        std::vector<engine::MenuItem*>{pauseItem, resumeItem});
     if (pauseToggle != nullptr) {
-        pauseToggle->setPosition(kToggleX, h - kToggleFromTop);
+        pauseToggle->setPosition(kToggleInMenu);
     }
     homeItem =
         engine::ImageMenuItem::create("game/game_zjm.png", "game/game_zjm.png",
@@ -387,13 +386,12 @@ void VXGameHud::finishPauseSlide() {
     if (hudMenu == nullptr || hudMenu->getActionByTag(kSlideActionTag) == nullptr) {
         return;
     }
-    const float h = visibleSize().height;
     const bool paused = getIsPause();
     hudMenu->stopActionByTag(kSlideActionTag);
     hudMenu->setPosition(paused ? 0.0f : kMenuShift, 0.0f);
     if (pauseToggle != nullptr) {
         pauseToggle->stopActionByTag(kSlideActionTag);
-        pauseToggle->setPosition(kToggleX + (paused ? kMenuShift : 0.0f), h - kToggleFromTop);
+        pauseToggle->setPosition(kToggleInMenu.x + (paused ? kMenuShift : 0.0f), kToggleInMenu.y);
     }
     pauseItemLock();
 }
@@ -447,7 +445,7 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
     const int bestScore = std::max(storedBest, finalScore);
 
     int64_t gold64 = score / kGoldPerScore;
-    if (g_nCurMode == kFastMode) {
+    if (g_nCurMode == kModeFast) {
         gold64 *= distance / kFastModeStep + 1;
     }
     int gold = withBonus(clampToInt(gold64), hero.gold);
@@ -617,7 +615,8 @@ void VXGameHud::showResurrection() {
     addChild(box, kHudMessageBoxTag, kHudMessageBoxTag);
     addAt(box, engine::Sprite::create("share_button/msg.png"), {w / 2.0f, h / 2.0f});
     addAt(box, makeLabel("马上复活", "font/ziti_1.fnt"), {w / 2.0f, h / 2.0f + 60.0f});
-    addAt(box, makeLabel("花费2000金币", "font/ziti_1.fnt"), {w / 2.0f, h / 2.0f + 10.0f});
+    addAt(box, makeLabel(formatInt("花费%d金币", kRevivalPrice), "font/ziti_1.fnt"),
+          {w / 2.0f, h / 2.0f + 10.0f});
     if (auto* cancel = makeButton("share_button/btn_cancel.png")) {
         cancel->addTouchEventListener([this](engine::Widget* sender, engine::TouchEventType type) {
             rebirthCancel(sender, type);
@@ -653,8 +652,8 @@ void VXGameHud::rebirthOk(engine::Ref* /*sender*/, engine::TouchEventType type) 
     VXActor* hero = ControlLayer_ != nullptr ? ControlLayer_->getActor() : nullptr;
     if (hero != nullptr) {
         hero->setPosition(engine::Vec2(kRevivalX, kRevivalY));
-        hero->setActorState(kStateRunning);
-        hero->updateState(kStateFlying, true);
+        hero->setActorState(kHeroRunning);
+        hero->updateState(kHeroFlying, true);
         hero->fly(kRevivalFlight, false);
         if (VXMapLayer* map = hero->getMapLayer()) {
             map->extraSpeed(kRevivalFlight, SUPER_SPEED);
@@ -711,7 +710,9 @@ void VXGameHud::showGoldGuide() {
     }
     addAt(this, rulesPanel, {w / 2.0f, h / 2.0f});
     addAt(rulesPanel, makeLabel("赏金模式规则", "font/ziti_1.fnt"), {200.0f, 230.0f});
-    addAt(rulesPanel, makeLabel("赏金模式需花费3000金币", "font/ziti_3.fnt"), {200.0f, 180.0f});
+    addAt(rulesPanel,
+          makeLabel(formatInt("赏金模式需花费%d金币", kBountyEntryFee), "font/ziti_3.fnt"),
+          {200.0f, 180.0f});
     addAt(rulesPanel, makeLabel("完成任务越多奖励道具越多", "font/ziti_3.fnt"), {200.0f, 140.0f});
     if (auto* menu = makeOkMenu("share_button/btn_ok.png", {w / 2.0f - 200.0f, h / 2.0f - 170.0f},
                                 [this](engine::MenuItem* sender) { guideOver(sender); })) {
@@ -827,12 +828,13 @@ void VXGameHud::showFlyProp() {
     auto* layer = engine::Layer::create();
     addChild(layer, 0, kHudFlyPropTag);
 
-    auto* normal = engine::Sprite::createWithSpriteFrameName("phb_tx3.png");
-    auto* pressed = engine::Sprite::createWithSpriteFrameName("phb_tx3.png");
+    const char* picture = run::buttonPicture(run::kFlyPropButton);
+    auto* normal = engine::Sprite::createWithSpriteFrameName(picture);
+    auto* pressed = engine::Sprite::createWithSpriteFrameName(picture);
     if (normal != nullptr && pressed != nullptr) {
         if (auto* item = engine::SpriteMenuItem::create(
                 normal, pressed, [this](engine::MenuItem* sender) { usePropFly(sender); })) {
-            item->setPosition(w / 2.0f, h / 2.0f + 50.0f);
+            item->setPosition(run::buttonPlace(run::kFlyPropButton));
             if (auto* menu = engine::Menu::create(item)) {
                 addAt(layer, menu, {0.0f, 0.0f});
             }

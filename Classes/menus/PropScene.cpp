@@ -37,7 +37,6 @@ constexpr char kPetAnimation[] = "fly";
 constexpr char kEventBuyCoin[] = "TAG_BUY_COIN";
 constexpr char kEventSelectHeroName[] = "TAG_SELECT_HERO";
 constexpr char kEventSelectPetName[] = "TAG_SELECT_PET";
-constexpr int kBountyMode = 2;
 
 void playEffect(int id) {
     VXGameSound::sharedEngine()->playEffectById(id, false);
@@ -300,7 +299,7 @@ void PropScene::menu_start(engine::Widget*, engine::TouchEventType type) {
     if (LIFE <= 0 || heartFlying) {
         return;
     }
-    if (g_nCurMode == kBountyMode) {
+    if (g_nCurMode == kModeBounty) {
         const int gold = VXGameSave::getDataById(StoreId::kGold);
         if (gold < kBountyEntryFee) {
             return;
@@ -335,7 +334,7 @@ void PropScene::playHeartFly() {
 
 void PropScene::playHeartFlyCallBack() {
     heartFlying = false;
-    const int fee = g_nCurMode == kBountyMode ? kBountyEntryFee : 0;
+    const int fee = g_nCurMode == kModeBounty ? kBountyEntryFee : 0;
     engine::Scene* run = VXGameScene::scene();
     if (run == nullptr || run->getChildrenCount() == 0) {
         giveBackRunStart(fee, "the run scene could not be made");

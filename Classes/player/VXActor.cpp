@@ -24,9 +24,6 @@ namespace {
 constexpr char kBodyFrame[] = "game_dj_mb.png";
 constexpr char kGlowFrame[] = "eff_herogq.png";
 
-constexpr float kGravity = 3500.0f;
-constexpr float kGlideGravity = 100.0f;
-constexpr float kRunX = 250.0f;
 // Frames this long are taken as a hiccup (a pause, a load) and integrated as a short one, so the
 // hero does not drop through a road in one step.
 constexpr float kLongFrame = 0.1f;
@@ -42,24 +39,20 @@ constexpr float kHugeScale = 1.5f;
 constexpr float kHugeLast = 1.0f;
 constexpr float kBlinkHalf = 0.07f;
 constexpr float kMagnetRange = 400.0f;
-
-enum State {
-    kJump = 0,
-    kJumpThird = 1,
-    kJumpSecond = 2,
-    kRun = 4,
-    kFly = 5,
-    kSlide = 6,
-    kDead = 8,
-    kGlide = 9,
-};
+// What the props picked up on the track give, in seconds.
+constexpr float kFlightPropSeconds = 4.0f;
+constexpr float kGiantPropSeconds = 5.0f;
+constexpr float kMagnetPropSeconds = 4.0f;
+// The map's boost after a spring, and during a flight that starts inside the gold area.
+constexpr float kSpringBoostSeconds = 0.5f;
+constexpr int kSpringBoost = 2000;
+constexpr int kSpringBoostBounty = 4000;
+constexpr float kSuperFlightBoostSeconds = 2.5f;
+constexpr int kSuperFlightBoost = 200;
+constexpr int kSuperFlightBoostBounty = 300;
 
 void playEffect(int id) {
     VXGameSound::sharedEngine()->playEffectById(id, false);
-}
-
-bool isRoad(int type) {
-    return type >= 0 && type <= 3;
 }
 
 // Bursts a box once: a giant hero has already smashed the coin or prop it then takes, and a
@@ -133,11 +126,11 @@ bool VXActor::initChildSprite() {
     jumpCount_ = 0;
     setBaseJumpHigh(row->baseJumpHigh);
 
-    setActorGravity(kGravity);
+    setActorGravity(kHeroGravity);
     setIsFlying(false);
     setIsAutoCoin(false);
     setIsHuge(false);
-    setMaxLeftPosX(kRunX);
+    setMaxLeftPosX(kHeroRunX);
     setIsIgnoreGravity(false);
     setScore(0);
     setHp(row->hp);
@@ -168,7 +161,7 @@ bool VXActor::initChildSprite() {
     glowSprite_ = glow;
 
     scheduleUpdate();
-    updateState(kRun, false);
+    updateState(kHeroRunning, false);
     return true;
 }
 
@@ -176,23 +169,23 @@ bool VXActor::initChildSprite() {
 
 void VXActor::updateState(int state, bool force) {
     const int current = getActorState();
-    if (current == kDead) {
+    if (current == kHeroDead) {
         return;
     }
     // A first jump or bounce is always played again.
-    if (state == current && !force && state != kJump) {
+    if (state == current && !force && state != kHeroJump) {
         return;
     }
     // A slide ends only through slideOver, which forces the return to running.
-    if (current == kSlide && state == kRun && !force) {
+    if (current == kHeroSliding && state == kHeroRunning && !force) {
         return;
     }
     // A flight ends only with the jump of its end.
-    if (current == kFly && state != kJump) {
+    if (current == kHeroFlying && state != kHeroJump) {
         return;
     }
 
-    changeContentSize(state == kSlide ? 1 : 0);
+    changeContentSize(state == kHeroSliding ? 1 : 0);
     setActorState(state);
     updateDefense();
 
@@ -203,32 +196,32 @@ void VXActor::updateState(int state, bool force) {
         }
     };
     switch (state) {
-        case kJump:
+        case kHeroJump:
             play("jump");
             playEffect(SoundEffect::kJump);
             break;
-        case kJumpThird:
-        case kJumpSecond:
+        case kHeroJumpThird:
+        case kHeroJumpSecond:
             play("jump_1");
             playEffect(SoundEffect::kJump);
             break;
-        case kRun:
+        case kHeroRunning:
             play("runfast");
             break;
-        case kFly:
+        case kHeroFlying:
             play("fly");
             break;
-        case kSlide:
+        case kHeroSliding:
             play("slide");
             break;
-        case kDead:
+        case kHeroDead:
             death();
             playEffect(SoundEffect::kDie);
             unscheduleAllCallbacks();
             break;
-        case kGlide:
+        case kHeroGliding:
             setSpeed(0.0f);
-            setActorGravity(kGlideGravity);
+            setActorGravity(kHeroGlideGravity);
             play("fly_1");
             break;
         default:
@@ -252,7 +245,7 @@ void VXActor::changeContentSize(int kind) {
 }
 
 void VXActor::death() {
-    updateState(kDead, false);
+    updateState(kHeroDead, false);
     unscheduleUpdate();
 }
 
@@ -305,7 +298,7 @@ void VXActor::updateGravityEffect(float dt) {
     if (getIsOnLand()) {
         setSpeed(0.0f);
         jumpCount_ = 0;
-        updateState(kRun, false);
+        updateState(kHeroRunning, false);
         return;
     }
     // A speed or a gravity that is no number (set from outside) holds the hero where it is.
@@ -345,10 +338,11 @@ void VXActor::updateCollide(float dt) {
             continue;
         }
         const int type = box->getType();
-        if (getType() == 2) {
-            if (type == 4 || type == 5 || type == 6 || type == 8) {
+        if (getType() == kGliderHero) {
+            if (type == world::kBoxObstacle1 || type == world::kBoxObstacle2 ||
+                type == world::kBoxObstacle3 || type == world::kBoxSpring) {
                 hardTouched = true;
-            } else if (type == 9 || type == 10) {
+            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
                 lowTouched = true;
             }
         }
@@ -373,7 +367,7 @@ void VXActor::updateCollide(float dt) {
         if (std::abs(ox) < std::abs(oy) && !blockedThisFrame_) {
             if (ox == -1) {
                 blockedThisFrame_ = true;
-            } else if (getSpeed() < 0.0f && type >= 10) {
+            } else if (getSpeed() < 0.0f && type >= world::kBoxBar2) {
                 // Blocks in gaps: a falling hero that clips their side lands on them instead.
                 resolveVertically = true;
             } else {
@@ -384,14 +378,14 @@ void VXActor::updateCollide(float dt) {
                     if (!getIsHuge()) {
                         blockedThisFrame_ = true;
                     }
-                    if (type == 6) {
+                    if (type == world::kBoxObstacle3) {
                         takeHit();
                     }
                 }
             }
         }
         if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landedThisFrame_) {
-            if (isRoad(type)) {
+            if (world::isRoadType(type)) {
                 if (getSpeed() <= 0.0f) {
                     // Stay one pixel inside the road so it is touched again next frame.
                     p.y += static_cast<float>(oy);
@@ -399,22 +393,22 @@ void VXActor::updateCollide(float dt) {
                     landedThisFrame_ = true;
                     setSpeed(0.0f);
                 }
-            } else if (type == 9 || type == 10) {
+            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
                 blockedThisFrame_ = true;
             } else {
                 box->showCollideEffect();
                 p.y += static_cast<float>(oy);
-                if (type == 8) {
+                if (type == world::kBoxSpring) {
                     if (getSpeed() <= 0.0f) {
                         setSpeed(0.0f);
-                        jump(static_cast<float>(getBaseJumpHigh()) * 1.3f);
+                        jump(static_cast<float>(getBaseJumpHigh()) * kSpringLaunch);
                         doSpring();
                     }
-                } else if (type == 6) {
+                } else if (type == world::kBoxObstacle3) {
                     takeHit();
                 } else if (getSpeed() <= 0.0f) {
                     setSpeed(0.0f);
-                    jump(static_cast<float>(getBaseJumpHigh()) * 0.8f);
+                    jump(static_cast<float>(getBaseJumpHigh()) * kBounceLaunch);
                 }
             }
         }
@@ -424,7 +418,7 @@ void VXActor::updateCollide(float dt) {
     }
 
     // A glide ends against a floating bar.
-    if (getActorState() == kGlide && lowTouched) {
+    if (getActorState() == kHeroGliding && lowTouched) {
         blockedThisFrame_ = true;
     }
     setIsOnLand(landedThisFrame_);
@@ -435,8 +429,8 @@ void VXActor::updateCollide(float dt) {
     if (getIsOnBlock()) {
         m = -d;
     } else {
-        if (hardTouched && getActorGravity() < kGravity) {
-            setActorGravity(kGravity);
+        if (hardTouched && getActorGravity() < kHeroGravity) {
+            setActorGravity(kHeroGravity);
         }
         if (start.x < getMaxLeftPosX()) {
             m = d / 4.0f;
@@ -457,8 +451,7 @@ void VXActor::jump(float speed) {
         return;
     }
     if (speed == 0.0f) {
-        // Each further air jump is 50 pixels per second weaker.
-        setSpeed(static_cast<float>(getBaseJumpHigh() - 50 * jumpCount_));
+        setSpeed(static_cast<float>(getBaseJumpHigh() - kAirJumpLoss * jumpCount_));
         ++jumpCount_;
     } else {
         // A launch gives all air jumps back.
@@ -467,27 +460,28 @@ void VXActor::jump(float speed) {
     }
     setIsOnLand(false);
     if (jumpCount_ >= 3) {
-        updateState(kJumpThird, false);
+        updateState(kHeroJumpThird, false);
     } else if (jumpCount_ == 2) {
-        updateState(kJumpSecond, false);
+        updateState(kHeroJumpSecond, false);
     } else {
-        updateState(kJump, false);
+        updateState(kHeroJump, false);
     }
 }
 
 void VXActor::slide() {
     if (!getIsFlying()) {
-        updateState(kSlide, false);
+        updateState(kHeroSliding, false);
     }
 }
 
 void VXActor::slideOver() {
-    updateState(kRun, true);
+    updateState(kHeroRunning, true);
 }
 
 void VXActor::doSpring() {
     if (VXMapLayer* map = getMapLayer()) {
-        map->extraSpeed(0.5f, g_nCurMode == 2 ? 4000 : 2000);
+        map->extraSpeed(kSpringBoostSeconds,
+                        g_nCurMode == kModeBounty ? kSpringBoostBounty : kSpringBoost);
     }
 }
 
@@ -498,51 +492,51 @@ bool VXActor::collideWithGift(VXBox* box) {
         return false;
     }
     const int type = box->getType();
-    if (type == 21 || type == 22) {
+    if (type == world::kBoxDistanceBanner || type == world::kBoxBestBanner) {
         return true;
     }
-    if (type >= 0 && !box->getIsGiveCoin()) {
+    if (type >= world::kBoxStone && !box->getIsGiveCoin()) {
         box->setIsGiveCoin(true);
         // The score stops at the largest int rather than wrap to a negative one.
         const int64_t score = static_cast<int64_t>(getScore()) + world::boxScore(type);
         setScore(static_cast<int>(std::min<int64_t>(score, INT_MAX)));
     }
     // A flying hero smashes everything that is not a road.
-    if (getIsFlying() && type > 3) {
+    if (getIsFlying() && type > world::kBoxGoldRoad) {
         burst(box);
         return true;
     }
     // A giant smashes all but roads and springs, and the box still counts for this frame.
-    if (getIsHuge() && type > 3 && type != 8) {
+    if (getIsHuge() && type > world::kBoxGoldRoad && type != world::kBoxSpring) {
         burst(box);
     }
     switch (type) {
-        case 11:
-        case 16:
+        case world::kBoxCoin:
+        case world::kBoxGem:
             playEffect(SoundEffect::kCoin);
             burst(box);
             return true;
-        case 13:
+        case world::kBoxFlightProp:
             playEffect(SoundEffect::kProp);
             burst(box);
-            fly(4.0f, false);
+            fly(kFlightPropSeconds, false);
             return true;
-        case 14:
+        case world::kBoxGiantProp:
             playEffect(SoundEffect::kProp);
             burst(box);
-            huge(5.0f);
+            huge(kGiantPropSeconds);
             return true;
-        case 15:
+        case world::kBoxMagnetProp:
             playEffect(SoundEffect::kProp);
             burst(box);
-            autoCoin(4.0f);
+            autoCoin(kMagnetPropSeconds);
             return true;
-        case 17:
+        case world::kBoxShieldProp:
             playEffect(SoundEffect::kProp);
             box->remove();
             showDefense();
             return true;
-        case 7:
+        case world::kBoxPlane:
             playEffect(SoundEffect::kHit);
             burst(box);
             takeHit();
@@ -578,7 +572,7 @@ void VXActor::autoCoinGet(VXBox* box) {
     if (box == nullptr || !(getIsAutoCoin() || getIsFlying())) {
         return;
     }
-    if (box->getType() != 11 || box->getIsRemove()) {
+    if (box->getType() != world::kBoxCoin || box->getIsRemove()) {
         return;
     }
     if (box->getPosition().distance(getPosition()) < kMagnetRange) {
@@ -612,7 +606,7 @@ void VXActor::updateDefense() {
     if (!getIsWithDefense() || glowSprite_ == nullptr) {
         return;
     }
-    if (getActorState() != kSlide) {
+    if (getActorState() != kHeroSliding) {
         const engine::Size size = getContentSize();
         glowSprite_->setPosition(size.width * (typeRow().glowXFactor + 0.5f), size.height / 2.0f);
         const float glowHeight = glowSprite_->getContentSize().height;
@@ -643,7 +637,7 @@ void VXActor::fly(float duration, bool force) {
     flight->setTag(kActorFlightTag);
     runAction(flight);
 
-    updateState(kFly, false);
+    updateState(kHeroFlying, false);
 }
 
 void VXActor::updateMapValue() {
@@ -654,12 +648,13 @@ void VXActor::updateMapValue() {
     if (!map->getSuperMode()) {
         map->extraSpeed(flyDuration_, SUPER_SPEED);
     } else {
-        map->extraSpeed(2.5f, g_nCurMode == 2 ? 300 : 200);
+        map->extraSpeed(kSuperFlightBoostSeconds,
+                        g_nCurMode == kModeBounty ? kSuperFlightBoostBounty : kSuperFlightBoost);
     }
 }
 
 void VXActor::flyCallBack() {
-    setActorGravity(kGravity);
+    setActorGravity(kHeroGravity);
     setIsFlying(false);
     jump(static_cast<float>(getBaseJumpHigh() / 2));
     fly_huge(kProtectionAfterFlight);
@@ -670,7 +665,7 @@ void VXActor::fly_huge(float duration) {
         return;
     }
     setIsHuge(true);
-    changeContentSize(getActorState() == kSlide ? 1 : 2);
+    changeContentSize(getActorState() == kHeroSliding ? 1 : 2);
     startBlink();
     runAction(engine::Sequence::create(engine::Delay::create(engine::usableSeconds(duration)),
                                        engine::CallBack::create([this] { fly_hugeCallBack(); })));
@@ -689,7 +684,7 @@ void VXActor::huge(float duration) {
     if (engine::Armature* armature = getArmature()) {
         armature->setScale(typeRow().armatureScale * kHugeScale);
     }
-    changeContentSize(getActorState() == kSlide ? 1 : 2);
+    changeContentSize(getActorState() == kHeroSliding ? 1 : 2);
     // The last second blinks as a warning (every caller asks for 5 s: four plain, one blinking).
     const float total = engine::usableSeconds(duration);
     const float last = std::min(total, kHugeLast);
@@ -734,6 +729,6 @@ void VXActor::endHuge() {
         armature->setScale(typeRow().armatureScale);
     }
     // A hero that is still sliding keeps the low box of its slide.
-    changeContentSize(getActorState() == kSlide ? 1 : 0);
+    changeContentSize(getActorState() == kHeroSliding ? 1 : 0);
     updateDefense();
 }

@@ -9,9 +9,8 @@
 // lets items act, keeps the hero on screen and kills it when its hit points are gone. The world
 // scrolls; the hero only moves up and down, plus small drifts towards its running x.
 //
-// States: 0 first jump or bounce, 2 second jump, 1 third jump, 4 running, 5 flying, 6 sliding,
-// 8 dead, 9 gliding. updateState is the only way in, apart from a direct setActorState (used
-// to bring a dead hero back).
+// States (HeroState, in VXActorData.h with the physics): updateState is the only way in, apart
+// from a direct setActorState (used to bring a dead hero back).
 
 #include <string>
 

@@ -1,15 +1,48 @@
 #pragma once
-// The hero's tuning table, one row per selectable hero. Only the hero reads it, so it lives
-// beside it.
+// The hero's rules as data: its states, its physics and one tuning row per selectable hero. The
+// hero plays by them, the run's control layer and HUD ask the hero about its state by them, and
+// the desktop bot plans its jumps with them.
+//
+// Plain data on purpose: the numbers can be read without any of the game's classes.
 
 #include <array>
 #include <cstddef>
+
+#include "GameData.h"
+
+// The hero's states (VXActor::getActorState). 3 and 7 are not used.
+enum HeroState : int {
+    kHeroJump = 0,  // the first jump, and every bounce
+    kHeroJumpThird = 1,
+    kHeroJumpSecond = 2,
+    kHeroRunning = 4,
+    kHeroFlying = 5,
+    kHeroSliding = 6,  // at half height
+    kHeroDead = 8,
+    kHeroGliding = 9,  // the third hero's slow fall
+};
+
+// ---- physics, in points and seconds ---------------------------------------------------------
+inline constexpr float kHeroGravity = 3500.0f;
+// A gliding hero falls under this instead.
+inline constexpr float kHeroGlideGravity = 100.0f;
+// Each air jump starts this much slower than the one before it.
+inline constexpr int kAirJumpLoss = 50;
+// Launches relative to the hero's own first jump: a spring, and the bounce off anything else
+// solid that the hero lands on.
+inline constexpr float kSpringLaunch = 1.3f;
+inline constexpr float kBounceLaunch = 0.8f;
+// The screen x the hero runs at; it drifts back to it at a quarter of the world's speed.
+inline constexpr float kHeroRunX = 250.0f;
+
+// The hero type that glides on its last air jump.
+inline constexpr int kGliderHero = 2;
 
 // One selectable hero. The collision box is the armature's content size times its scale times
 // the two collision factors; the shield glow sits `glowXFactor` widths right of the box centre.
 struct VXHeroType {
     const char* armature;
-    int baseJumpHigh;  // upward speed of the first jump, pixels per second
+    int baseJumpHigh;  // upward speed of the first jump, points per second
     int maxJumpTimes;  // jumps allowed before landing
     int hp;            // starting and highest hit points
     float armatureScale;
@@ -19,10 +52,10 @@ struct VXHeroType {
     float glowXFactor;
 };
 
-inline constexpr std::array<VXHeroType, 3> kHeroTypes = {{
-    {"09_nan", 900, 2, 1, 0.4f, 0.8f, 1.0f, 1.2f, 0.25f},
-    {"07_nv", 900, 3, 1, 0.4f, 0.8f, 1.0f, 1.1f, 0.0f},
-    {"08_nv", 950, 2, 1, 0.4f, 0.8f, 1.0f, 1.2f, 0.0f},
+inline constexpr std::array<VXHeroType, kHeroCount> kHeroTypes = {{
+    {kHeroArmatureNames[0], 900, 2, 1, 0.4f, 0.8f, 1.0f, 1.2f, 0.25f},
+    {kHeroArmatureNames[1], 900, 3, 1, 0.4f, 0.8f, 1.0f, 1.1f, 0.0f},
+    {kHeroArmatureNames[2], 950, 2, 1, 0.4f, 0.8f, 1.0f, 1.2f, 0.0f},
 }};
 
 // The row of `type`, or nullptr for a type that has none.

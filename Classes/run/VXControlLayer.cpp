@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Display.h"
 #include "GameData.h"
 #include "VXGameSave.h"
 #include "VXGameSound.h"
@@ -19,25 +20,16 @@
 #include "hud/VXGameHud.h"
 #include "hud/VXMiniMap.h"
 #include "player/VXActor.h"
+#include "run/RunButtons.h"
+#include "world/BoxTypes.h"
 #include "world/VXBox.h"
 #include "world/VXMapLayer.h"
 
 namespace {
 
-// Hero states the run looks at.
-constexpr int kStateRunning = 4;
-constexpr int kStateFlying = 5;
-constexpr int kStateSliding = 6;
-constexpr int kStateDead = 8;
-constexpr int kStateGlide = 9;
-// Gravity of a gliding hero and of every other state.
-constexpr float kGlideGravity = 100.0f;
-constexpr float kNormalGravity = 3500.0f;
-
-constexpr int kBountyMode = 2;
 // Box types whose pictures frame the two banners.
-constexpr int kMilestoneBannerBox = 21;
-constexpr int kOwnRecordBannerBox = 22;
+constexpr int kMilestoneBannerBox = world::kBoxDistanceBanner;
+constexpr int kOwnRecordBannerBox = world::kBoxBestBanner;
 // Power bar: points per percentage point, and the drain per frame of super mode.
 constexpr float kScorePerPowerPercent = 80.0f;
 constexpr float kSuperModeDrain = 0.15f;
@@ -46,19 +38,20 @@ constexpr float kMagnetSeconds = 4.0f;
 constexpr float kGiantSeconds = 5.0f;
 
 constexpr const char* kRunMusic = "res/sound/background.mp3";
-constexpr const char* kSlidePicture = "game/game_hx.png";
+constexpr const char* kSlidePicture = run::buttonPicture(run::kSlideButton);
 constexpr const char* kSlidePressedPicture = "game/game_hx_0.png";
-constexpr const char* kJumpPicture = "game/game_ty.png";
+constexpr const char* kJumpPicture = run::buttonPicture(run::kJumpButton);
 constexpr const char* kJumpPressedPicture = "game/game_ty_0.png";
-constexpr const char* kPropPicture[2] = {"new/new_tools_1.png", "new/new_tools_2.png"};
+constexpr const char* kPropPicture[2] = {run::buttonPicture(run::kMagnetButton),
+                                         run::buttonPicture(run::kGiantButton)};
 constexpr const char* kPropSoldOutPicture[2] = {"new/new_tools_no_1.png", "new/new_tools_no_2.png"};
 constexpr const char* kCountFont = "font/ziti_3.fnt";
 constexpr const char* kMilestoneText = "  不错哦,完成里程%d米";
 constexpr const char* kOwnRecordText = "        不错哦,超过自己";
 
 // The tutorial's tips as the run hands them to the guide: where the made-up touch goes down
-// (design points), the tip's second point, how long a long press is held, tap (0) or long
-// press (3).
+// (the taught button's place), the tip's second point, how long a long press is held, and
+// whether it is a tap or a long press.
 struct GuideTip {
     int guideType;
     engine::Vec2 touchStart;
@@ -67,10 +60,13 @@ struct GuideTip {
     int guideMode;
 };
 constexpr GuideTip kGuideTips[4] = {
-    {22, {700.0f, 65.0f}, {700.0f, 65.0f}, 1.5f, 0},
-    {23, {90.0f, 65.0f}, {90.0f, 260.0f}, 1.5f, 3},
-    {28, {620.0f, 110.0f}, {620.0f, 110.0f}, 1.5f, 0},
-    {29, {700.0f, 150.0f}, {700.0f, 150.0f}, 2.0f, 0},
+    {22, run::buttonPlace(run::kJumpButton), run::buttonPlace(run::kJumpButton), 1.5f,
+     kGuideModeTap},
+    {23, run::buttonPlace(run::kSlideButton), {90.0f, 260.0f}, 1.5f, kGuideModeLongTap},
+    {28, run::buttonPlace(run::kMagnetButton), run::buttonPlace(run::kMagnetButton), 1.5f,
+     kGuideModeTap},
+    {29, run::buttonPlace(run::kGiantButton), run::buttonPlace(run::kGiantButton), 2.0f,
+     kGuideModeTap},
 };
 
 int propPrice(int index) {
@@ -160,7 +156,7 @@ void VXControlLayer::onEnterTransitionDidFinish() {
     buildButtons();
 
     const int tutorialStage = VXGameSave::getDataById(StoreId::kTutorialStage);
-    if (g_nCurMode == kBountyMode) {
+    if (g_nCurMode == kModeBounty) {
         if (GameHud_ != nullptr) {
             GameHud_->setTaskTag(0);
         }
@@ -172,7 +168,7 @@ void VXControlLayer::onEnterTransitionDidFinish() {
     const int flyProps = VXGameSave::getDataById(StoreId::kFlyProps);
     const int shields = VXGameSave::getDataById(StoreId::kShieldProps);
     if (tutorialStage > 1) {
-        if (g_nCurMode != kBountyMode && flyProps > 0) {
+        if (g_nCurMode != kModeBounty && flyProps > 0) {
             if (GameHud_ != nullptr) {
                 GameHud_->showFlyProp();
             }
@@ -216,8 +212,10 @@ void VXControlLayer::buildWorld() {
     addChild(Actor_);
 
     const int pet = VXGameSave::getHeroPet();
-    if (pet != -1) {
-        ArmaturePet_ = engine::Armature::create(formatInt("pet%d", pet + 1));
+    if (pet != -1 && (pet < 0 || pet >= kPetCount)) {
+        engine::log("VXControlLayer: no pet %d; the run starts without one", pet);
+    } else if (pet != -1) {
+        ArmaturePet_ = engine::Armature::create(kPetArmatureNames[pet]);
         if (ArmaturePet_ != nullptr) {
             ArmaturePet_->getAnimation()->play("fly");
             ArmaturePet_->setScale(0.6f);
@@ -227,7 +225,7 @@ void VXControlLayer::buildWorld() {
     }
 
     Actor_->setPosition(150.0f, 90.0f);
-    Actor_->setMaxLeftPosX(250.0f);
+    Actor_->setMaxLeftPosX(kHeroRunX);
     MapLayer_->reset();
 }
 
@@ -238,10 +236,10 @@ void VXControlLayer::buildButtons() {
     jumpPictures_ = {engine::RefPtr<engine::Texture>(textures.addImage(kJumpPicture)),
                      engine::RefPtr<engine::Texture>(textures.addImage(kJumpPressedPicture))};
     slideButton = pictureOrEmpty(kSlidePicture);
-    slideButton->setPosition(100.0f, 70.0f);
+    slideButton->setPosition(run::buttonPlace(run::kSlideButton));
     addChild(slideButton);
     jumpButton = pictureOrEmpty(kJumpPicture);
-    jumpButton->setPosition(700.0f, 70.0f);
+    jumpButton->setPosition(run::buttonPlace(run::kJumpButton));
     addChild(jumpButton);
 
     const int tutorialStage = VXGameSave::getDataById(StoreId::kTutorialStage);
@@ -249,9 +247,9 @@ void VXControlLayer::buildButtons() {
     const int giants = ownedProps(1);
 
     prop1Button = pictureOrEmpty(kPropPicture[0]);
-    prop1Button->setPosition(620.0f, 110.0f);
+    prop1Button->setPosition(run::buttonPlace(run::kMagnetButton));
     prop2Button = pictureOrEmpty(kPropPicture[1]);
-    prop2Button->setPosition(700.0f, 150.0f);
+    prop2Button->setPosition(run::buttonPlace(run::kGiantButton));
     if (tutorialStage == 1) {
         freeProp1 = true;
         freeProp2 = true;
@@ -281,7 +279,7 @@ void VXControlLayer::update(float /*dt*/) {
 
     // The HUD pauses the run from the hand-over on; the flag keeps a second offer from stacking
     // up should the pause not take (the HUD's pause toggle may be mid-slide).
-    if (Actor_->getActorState() == kStateDead && !isDead) {
+    if (Actor_->getActorState() == kHeroDead && !isDead) {
         isDead = true;
         hideStartBanner();
         if (GameHud_ != nullptr) {
@@ -300,7 +298,7 @@ void VXControlLayer::update(float /*dt*/) {
     }
     // A task reached in the frame of a death waits for the revival: its dialog would open under
     // the offer, out of reach, and stay behind the results.
-    if (g_nCurMode == kBountyMode && !isDead) {
+    if (g_nCurMode == kModeBounty && !isDead) {
         checkBountyTasks();
     }
     if (!isSuperMode) {
@@ -324,7 +322,7 @@ void VXControlLayer::update(float /*dt*/) {
         }
     }
 
-    if (Actor_->getActorState() == kStateRunning && pendingSlide) {
+    if (Actor_->getActorState() == kHeroRunning && pendingSlide) {
         Actor_->slide();
         pendingSlide = false;
     }
@@ -394,7 +392,7 @@ void VXControlLayer::removeSelfCallBack(engine::Node* node) {
 // revival's own flight from the revival point would then be refused. The full bar waits, and the
 // first frame after the revival starts super mode.
 void VXControlLayer::showSuperMode() {
-    if (isSuperMode || isDead || Actor_->getActorState() == kStateDead) {
+    if (isSuperMode || isDead || Actor_->getActorState() == kHeroDead) {
         return;
     }
     isSuperMode = true;
@@ -472,7 +470,7 @@ bool VXControlLayer::onTouchBegan(engine::Touch* touch) {
     if (slideButton->getBoundingBox().containsPoint(p)) {
         showButtonPicture(slideButton, slidePictures_.pressed.get());
         const int state = Actor_->getActorState();
-        if (state == 0 || state == 1 || state == 2) {
+        if (state == kHeroJump || state == kHeroJumpThird || state == kHeroJumpSecond) {
             pendingSlide = true;
         } else {
             Actor_->slide();
@@ -481,9 +479,9 @@ bool VXControlLayer::onTouchBegan(engine::Touch* touch) {
     }
     if (jumpButton->getBoundingBox().containsPoint(p)) {
         showButtonPicture(jumpButton, jumpPictures_.pressed.get());
-        if (Actor_->getType() == 2 && Actor_->getJumpCount() == 2 &&
-            Actor_->getActorGravity() != kGlideGravity) {
-            Actor_->updateState(kStateGlide, false);
+        if (Actor_->getType() == kGliderHero && Actor_->getJumpCount() == 2 &&
+            Actor_->getActorGravity() != kHeroGlideGravity) {
+            Actor_->updateState(kHeroGliding, false);
         } else {
             Actor_->jump(0);
         }
@@ -509,11 +507,11 @@ void VXControlLayer::onTouchEnded(engine::Touch* /*touch*/) {
     if (Actor_->getIsFlying()) {
         return;
     }
-    if (Actor_->getActorState() == kStateSliding) {
+    if (Actor_->getActorState() == kHeroSliding) {
         Actor_->slideOver();
     }
-    if (Actor_->getType() == 2 && Actor_->getActorGravity() == kGlideGravity) {
-        Actor_->setActorGravity(kNormalGravity);
+    if (Actor_->getType() == kGliderHero && Actor_->getActorGravity() == kHeroGlideGravity) {
+        Actor_->setActorGravity(kHeroGravity);
     }
 }
 
@@ -521,11 +519,11 @@ void VXControlLayer::onTouchCancelled(engine::Touch* /*touch*/) {
     if (Actor_ == nullptr || Actor_->getIsFlying()) {
         return;
     }
-    if (Actor_->getActorState() == kStateSliding) {
+    if (Actor_->getActorState() == kHeroSliding) {
         Actor_->slideOver();
     }
-    if (Actor_->getType() == 2) {
-        Actor_->setActorGravity(kNormalGravity);
+    if (Actor_->getType() == kGliderHero) {
+        Actor_->setActorGravity(kHeroGravity);
     }
 }
 
@@ -546,14 +544,15 @@ void VXControlLayer::showGameBegin() {
     }
     engine::Sprite* banner = pictureOrEmpty("guide/game_yxks.png");
     const float halfWidth = banner->getContentSize().width / 2.0f;
-    banner->setPosition(800.0f + halfWidth, 240.0f);
+    const engine::Vec2 centre(kDesignSize.width / 2.0f, kDesignSize.height / 2.0f);
+    banner->setPosition(kDesignSize.width + halfWidth, centre.y);
     addChild(banner, kStartBannerZOrder);
     startBanner = banner;
     banner->runAction(engine::Sequence::create(
         engine::Delay::create(0.5f),
-        engine::SineEaseOut::create(engine::MoveTo::create(0.4f, {400.0f, 240.0f})),
+        engine::SineEaseOut::create(engine::MoveTo::create(0.4f, centre)),
         engine::Delay::create(0.6f),
-        engine::SineEaseIn::create(engine::MoveTo::create(0.4f, {-halfWidth, 240.0f})),
+        engine::SineEaseIn::create(engine::MoveTo::create(0.4f, {-halfWidth, centre.y})),
         engine::CallBack::create([this] { showGameBeginCallBack(); }),
         engine::CallBackWithNode::create([this](engine::Node* node) {
             startBanner = nullptr;
@@ -569,7 +568,7 @@ void VXControlLayer::hideStartBanner() {
 
 void VXControlLayer::showGameBeginCallBack() {
     beginShown = true;
-    if (g_nCurMode == kBountyMode && VXGameSave::getDataById(StoreId::kTutorialStage) > 1 &&
+    if (g_nCurMode == kModeBounty && VXGameSave::getDataById(StoreId::kTutorialStage) > 1 &&
         VXGameSave::getDataById(StoreId::kFlyProps) > 0) {
         if (GameHud_ != nullptr) {
             GameHud_->showFlyProp();
@@ -626,8 +625,8 @@ void VXControlLayer::startFly() {
     }
     const int owned = VXGameSave::getDataById(StoreId::kFlyProps);
     VXGameSave::updateValue(StoreId::kFlyProps, owned > 0 ? owned - 1 : 0);
-    Actor_->setActorState(kStateRunning);
-    Actor_->updateState(kStateFlying, true);
+    Actor_->setActorState(kHeroRunning);
+    Actor_->updateState(kHeroFlying, true);
     Actor_->fly(kFlyPropSeconds, false);
 }
 
@@ -692,7 +691,7 @@ void VXControlLayer::checkGuideTips() {
     }
     // Nor does a tip open over a death: closing its box would restart the run under the
     // revival offer. It comes once the hero is back.
-    if (isDead || Actor_->getActorState() == kStateDead) {
+    if (isDead || Actor_->getActorState() == kHeroDead) {
         return;
     }
     for (int i = 0; i < 4; ++i) {

@@ -58,12 +58,13 @@ void VXBox::initData(int type) {
 }
 
 void VXBox::updatePervious() {
-    const bool solid = (type_ >= 0 && type_ <= 10) || type_ == 19 || type_ == 20;
-    isPervious_ = !solid;
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type_);
+    isPervious_ = info == nullptr || !info->solid;
 }
 
 void VXBox::initEffect() {
-    if (type_ < 13 || type_ > 17) {
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type_);
+    if (info == nullptr || !info->glow) {
         return;
     }
     engine::Sprite* glow = engine::Sprite::createWithSpriteFrameName("fireball_normal.png");
@@ -82,15 +83,16 @@ const char* VXBox::getTypeName(int type) {
 
 engine::Rect VXBox::getBoxRect() const {
     engine::Rect rect = getBoundingBox();
-    if (type_ == 6) {
-        rect.origin.x += 20.0f;
-        rect.size.width -= 40.0f;
-        rect.size.height -= 10.0f;
-    } else if (type_ == 7) {
-        rect.origin.x += 10.0f;
-        rect.origin.y -= 5.0f;
-        rect.size.width -= 20.0f;
-        rect.size.height -= 10.0f;
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type_);
+    if (info == nullptr) {
+        return rect;
+    }
+    const world::BoxInset& inset = info->inset;
+    if (inset.left != 0.0f || inset.right != 0.0f || inset.bottom != 0.0f || inset.top != 0.0f) {
+        rect.origin.x += inset.left;
+        rect.origin.y += inset.bottom;
+        rect.size.width -= inset.left + inset.right;
+        rect.size.height -= inset.bottom + inset.top;
     }
     return rect;
 }
@@ -114,7 +116,8 @@ bool VXBox::isShouldInFreeArray() const {
 }
 
 bool VXBox::isShouldInFreeArray(int type) {
-    return type == 11;
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type);
+    return info != nullptr && info->pooled;
 }
 
 void VXBox::reset() {
@@ -157,7 +160,7 @@ void VXBox::updateForMoveToAim(float dt) {
 
 void VXBox::showCollideEffect() {
     VXGameSound::sharedEngine()->playEffectById(SoundEffect::kHit, false);
-    if (type_ == 8 || type_ == 19) {
+    if (type_ == world::kBoxSpring || type_ == world::kBoxBrick) {
         showLandEffect();
     } else {
         showBombEffect();
@@ -165,13 +168,13 @@ void VXBox::showCollideEffect() {
 }
 
 void VXBox::showLandEffect(engine::Vec2 /*offset*/) {
-    if (type_ == 8) {
+    if (type_ == world::kBoxSpring) {
         std::vector<std::string> frames(world::kSpringFrames.begin(), world::kSpringFrames.end());
         engine::Animation* animation = engine::Animation::create(frames, kSpringFrameTime, 1);
         if (animation != nullptr) {
             runAction(engine::AnimateFrames::create(animation));
         }
-    } else if (type_ == 19) {
+    } else if (type_ == world::kBoxBrick) {
         // The block's top sinks to the screen bottom at about 40 px a second, in whole seconds.
         const int top = engine::saturatingInt(getPositionY() + getContentSize().height / 2.0f);
         if (top <= 0) {
@@ -189,7 +192,7 @@ void VXBox::showBombEffect(engine::Vec2 /*offset*/) {
     }
     if (mapLayer_ != nullptr) {
         const engine::Vec2 pos = getPosition();
-        if (type_ == 9 || type_ == 10) {
+        if (type_ == world::kBoxBar1 || type_ == world::kBoxBar2) {
             mapLayer_->showEffect(pos + engine::Vec2(0.0f, kBarBurstSpacing), info->effect);
             mapLayer_->showEffect(pos, info->effect);
             mapLayer_->showEffect(pos - engine::Vec2(0.0f, kBarBurstSpacing), info->effect);
@@ -207,7 +210,7 @@ void VXBox::showSelfEffect(float delay) {
 }
 
 void VXBox::showSelfEffectCallBack() {
-    if (type_ != 7) {
+    if (type_ != world::kBoxPlane) {
         return;
     }
     const engine::Size size = getContentSize();

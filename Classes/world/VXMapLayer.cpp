@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Display.h"
 #include "GameData.h"
 #include "VXGameSound.h"
 #include "engine/Actions.h"
@@ -263,7 +264,7 @@ void VXMapLayer::createBaseMap() {
     roadHightIndex = 0;
     const float width = screenWidth();
     do {
-        VXRoad* road = placeRoad(1, world::kStartRoadTiles, roadHightIndex % 2);
+        VXRoad* road = placeRoad(world::kBoxRoad, world::kStartRoadTiles, roadHightIndex % 2);
         if (road == nullptr) {
             engine::log("VXMapLayer: no start road could be made");
             return;
@@ -292,9 +293,9 @@ VXRoad* VXMapLayer::createRoad() {
         return nullptr;
     }
     const int top = world::kHeightTable[static_cast<std::size_t>(roadHightIndex)];
-    if (entry.kind == 2) {
+    if (entry.kind == world::kBoxGap) {
         lastRoadIsGap = 1;
-        road->setType(2);
+        road->setType(world::kBoxGap);
         road->setRoadLength(entry.size / 50);
         road->setHightLine(top);
         road->setContentSize(engine::Size(static_cast<float>(entry.size), 32.0f));
@@ -302,7 +303,7 @@ VXRoad* VXMapLayer::createRoad() {
         roadEndX += static_cast<float>(entry.size);
     } else {
         lastRoadIsGap = 0;
-        road->initRoad(1, entry.size, roadHightIndex);
+        road->initRoad(world::kBoxRoad, entry.size, roadHightIndex);
         const engine::Size size = road->getContentSize();
         road->setPosition(roadEndX + size.width / 2.0f,
                           static_cast<float>(road->getHightLine()) - size.height / 2.0f);
@@ -383,7 +384,7 @@ void VXMapLayer::createBoxOnRoad(VXRoad* road) {
     if (road == nullptr) {
         return;
     }
-    if (road->getType() == 2) {
+    if (road->getType() == world::kBoxGap) {
         createBlock(road->getPosition());
         return;
     }
@@ -398,7 +399,7 @@ void VXMapLayer::createBoxOnRoad(VXRoad* road) {
     const bool filled = createBoxInRect(Vec2(left, top + 100.0f), Vec2(right, top + 100.0f), false);
 
     if (h == 0) {
-        VXBox* spring = createBoxWithType(8);
+        VXBox* spring = createBoxWithType(world::kBoxSpring);
         float sb = 0.0f;
         float sx = left + width / 2.0f;
         if (spring != nullptr) {
@@ -431,7 +432,8 @@ void VXMapLayer::createBoxOnRoad(VXRoad* road) {
     if (h == 2 && !filled && nRoad > 0) {
         n = drawInt(3.0f) % nRoad;
     }
-    const int rowType = drawInt(10.0f) % 3 + 9;
+    // Bars of either kind, or a floating row of coins.
+    const int rowType = world::kBoxBar1 + drawInt(10.0f) % 3;
     for (int i = 0; i < n; ++i) {
         VXBox* box = createBoxWithType(rowType);
         if (box == nullptr) {
@@ -459,7 +461,7 @@ void VXMapLayer::createBoxOnRoad(VXRoad* road) {
 
     if (n == 0 && h != 0) {
         int m = nRoad > 0 ? drawInt(3.0f) % nRoad : 0;
-        const int type = drawInt(10.0f) % 3 + 4;
+        const int type = world::kBoxObstacle1 + drawInt(10.0f) % 3;
         // Measured only; never placed.
         VXBox* probe = VXBox::createBox(type);
         const float pw = probe != nullptr ? probe->getContentSize().width : 0.0f;
@@ -520,7 +522,7 @@ void VXMapLayer::createBoxCrowd(const Vec2& origin, int pattern) {
             if (v == 2 && uniform() < world::kBuffProbability[static_cast<std::size_t>(level)]) {
                 placeBox(getRandomBuffInBoxCrowd(), pos, world::kZBuff);
             } else {
-                placeBox(11, pos, world::kZCoin);
+                placeBox(world::kBoxCoin, pos, world::kZCoin);
             }
         }
     }
@@ -566,7 +568,7 @@ void VXMapLayer::addGameCoinInSin(const Vec2& origin, float amplitude, float len
     };
     int i = 0;
     do {
-        placeBox(11, curve(i), world::kZCoin);
+        placeBox(world::kBoxCoin, curve(i), world::kZCoin);
         ++i;
     } while (static_cast<float>(world::kCoinSpacing * i) < length);
     const int level = std::clamp(mapLevel_, 0, world::kMapLevels - 1);
@@ -578,13 +580,13 @@ void VXMapLayer::addGameCoinInSin(const Vec2& origin, float amplitude, float len
 void VXMapLayer::createBlock(const Vec2& position) {
     switch (drawInt(10.0f) % 3) {
         case 0:
-            placeBox(19, position, world::kZCoin);
+            placeBox(world::kBoxBrick, position, world::kZCoin);
             break;
         case 1:
-            placeBox(16, position + Vec2(0.0f, 100.0f), world::kZCoin);
+            placeBox(world::kBoxGem, position + Vec2(0.0f, 100.0f), world::kZCoin);
             break;
         default:
-            placeBox(20, position, world::kZCoin);
+            placeBox(world::kBoxGlass, position, world::kZCoin);
             break;
     }
 }
@@ -629,7 +631,8 @@ void VXMapLayer::showGoldArea() {
         return;
     }
     const float half = banner->getContentSize().width / 2.0f;
-    banner->setPosition(half + 800.0f, 240.0f);
+    const Vec2 centre(kDesignSize.width / 2.0f, kDesignSize.height / 2.0f);
+    banner->setPosition(kDesignSize.width + half, centre.y);
     parent->addChild(banner, kBannerZ);
     if (engine::Sprite* shine = engine::Sprite::createWithSpriteFrameName("eff_wz_cjjl0.png")) {
         const engine::Size size = banner->getContentSize();
@@ -640,9 +643,9 @@ void VXMapLayer::showGoldArea() {
     // The banner lives on the control layer and may outlast this layer, so its end must not
     // call back into the map.
     banner->runAction(engine::Sequence::create(
-        engine::SineEaseOut::create(engine::MoveTo::create(0.4f, Vec2(400.0f, 240.0f))),
+        engine::SineEaseOut::create(engine::MoveTo::create(0.4f, centre)),
         engine::Delay::create(1.1f),
-        engine::SineEaseIn::create(engine::MoveTo::create(0.4f, Vec2(-half, 240.0f))),
+        engine::SineEaseIn::create(engine::MoveTo::create(0.4f, Vec2(-half, centre.y))),
         engine::CallBackWithNode::create(
             [](engine::Node* node) { node->removeFromParentAndCleanup(true); })));
 }
@@ -663,7 +666,7 @@ void VXMapLayer::showGoldAreaCallBack() {
 }
 
 void VXMapLayer::addGoldRoad() {
-    VXRoad* road = placeRoad(3, world::kGoldRoadTiles, 2);
+    VXRoad* road = placeRoad(world::kBoxGoldRoad, world::kGoldRoadTiles, 2);
     if (road == nullptr) {
         engine::log("VXMapLayer: no gold road could be made");
         return;
@@ -682,9 +685,9 @@ void VXMapLayer::addGoldRoad() {
             cursor += uniform() * 200.0f;
         }
         for (int i = 0; i < count && cursor <= lookAhead; ++i) {
-            int type = -6 + static_cast<int>(row);
+            int type = world::kBoxGoldDecoTop + static_cast<int>(row);
             if (row == 2) {
-                type = uniform() > 0.5f ? -4 : -3;
+                type = uniform() > 0.5f ? world::kBoxGoldDecoLowA : world::kBoxGoldDecoLowB;
             }
             VXBox* box = placeBox(type, Vec2(cursor, kGoldDecoRows[row].y), kGoldDecoRows[row].z);
             if (box == nullptr) {
@@ -739,7 +742,7 @@ void VXMapLayer::showGuideRoad() {
     resetLeftLine();
 
     roadHightIndex = 0;
-    VXRoad* road = placeRoad(1, world::kGuideRoadTiles, 0);
+    VXRoad* road = placeRoad(world::kBoxRoad, world::kGuideRoadTiles, 0);
     if (road == nullptr) {
         engine::log("VXMapLayer: no guide road could be made");
         return;
@@ -750,7 +753,7 @@ void VXMapLayer::showGuideRoad() {
     roadEndX += W - world::kRoadOverlap;
     roadHightIndex = 1;
 
-    if (VXBox* spring = createBoxWithType(8)) {
+    if (VXBox* spring = createBoxWithType(world::kBoxSpring)) {
         const engine::Size size = spring->getContentSize();
         spring->setPosition(L + 0.2f * W, T + size.height / 2.0f - 12.0f);
         boxBatchNode_->addChild(spring, world::kZGroundBox);
@@ -758,7 +761,7 @@ void VXMapLayer::showGuideRoad() {
             engine::saturatingInt(spring->getPositionX() - size.width / 2.0f - 350.0f);
     }
     for (int i = 0; i < 5; ++i) {
-        VXBox* bar = createBoxWithType(10);
+        VXBox* bar = createBoxWithType(world::kBoxBar2);
         if (bar == nullptr) {
             break;
         }
@@ -770,7 +773,7 @@ void VXMapLayer::showGuideRoad() {
     guideTriggerX[1] = engine::saturatingInt(L + 0.35f * W - 600.0f);
     const int coins = road->getRoadLength();
     for (int i = 0; i < coins; ++i) {
-        VXBox* coin = createBoxWithType(11);
+        VXBox* coin = createBoxWithType(world::kBoxCoin);
         if (coin == nullptr) {
             break;
         }
@@ -783,7 +786,7 @@ void VXMapLayer::showGuideRoad() {
         }
     }
     for (int i = 0; i < 5; ++i) {
-        VXBox* obstacle = createBoxWithType(4);
+        VXBox* obstacle = createBoxWithType(world::kBoxObstacle1);
         if (obstacle == nullptr) {
             break;
         }
@@ -826,7 +829,7 @@ void VXMapLayer::showLightPreCallBack(engine::Node* warning) {
     if (warning == nullptr) {
         return;
     }
-    VXBox* plane = createBoxWithType(7);
+    VXBox* plane = createBoxWithType(world::kBoxPlane);
     if (plane == nullptr) {
         return;
     }

@@ -104,11 +104,11 @@ void VXRoad::visit(engine::DrawList& list, const engine::Transform& parentTransf
 
 const char* VXRoad::getTypeName(int type) {
     switch (type) {
-        case 1:
+        case world::kBoxRoad:
             return "TileMap";
-        case 2:
+        case world::kBoxGap:
             return "TileMap_up";
-        case 3:
+        case world::kBoxGoldRoad:
             return "TileMap_gold";
         default:
             return nullptr;

@@ -1,11 +1,13 @@
 #pragma once
-// The run world's own numbers: track geometry and speeds, z-orders, parallax themes, box art
-// and the particle effects. The road table, the heights and the crowd tables, which other parts
-// of the game share, are in GameData.h (namespace world as well).
+// The run world's own numbers: track geometry and speeds, z-orders, parallax themes, the
+// spring's frames and the particle effects. The box types are in BoxTypes.h; the road table,
+// the heights and the crowd tables, which other parts of the game share, are in GameData.h
+// (namespace world as well).
 
 #include <array>
 
 #include "GameData.h"
+#include "world/BoxTypes.h"
 
 namespace world {
 
@@ -46,57 +48,6 @@ inline constexpr std::array<const char*, 3> kNearPictures = {"gd_zj_0.png", "gd_
 inline constexpr const char* kGoldPicture = "jk_yj.png";
 
 // ---- boxes --------------------------------------------------------------------------------
-struct BoxTypeInfo {
-    int type = 0;
-    const char* frame = nullptr;
-    bool solid = false;
-    // What the hero scores on touching it.
-    int score = 0;
-    // Effect number of its burst, -1 for none.
-    int effect = -1;
-};
-inline constexpr std::array<BoxTypeInfo, 25> kBoxTypes = {{
-    {-6, "jk_zyj_0.png", false, 0, -1},
-    {-5, "jk_zj_0.png", false, 0, -1},
-    {-4, "jk_zj_1.png", false, 0, -1},
-    {-3, "jk_zj_2.png", false, 0, -1},
-    {0, "Stein.png", true, 0, -1},
-    {1, nullptr, true, 0, -1},
-    {2, nullptr, true, 0, -1},
-    {3, nullptr, true, 0, -1},
-    {4, "za_zhangai_1.png", true, 50, 1},
-    {5, "za_zhangai_2.png", true, 50, 5},
-    {6, "za_zhangai_3.png", true, 50, 5},
-    {7, "Plane22.png", true, 50, 5},
-    {8, "block-bounce-stone03.png", true, 35, 5},
-    {9, "za_D_1.png", true, 35, 5},
-    {10, "za_D_2.png", true, 35, 5},
-    {11, "coin01_0000.png", false, 20, 0},
-    {13, "phb_tx3.png", false, 50, 6},
-    {14, "phb_tx2.png", false, 50, 6},
-    {15, "phb_tx1.png", false, 50, 6},
-    {16, "game_dj_ys.png", false, 500, 6},
-    {17, "phb_tx4.png", false, 50, -1},
-    {19, "za_zhuan.png", true, 50, -1},
-    {20, "za_boli.png", true, 50, 4},
-    {21, "game_dj_juli.png", false, 0, -1},
-    {22, "game_dj_juli.png", false, 0, -1},
-}};
-// The row of a type, or nullptr for a type that does not exist (12, 18, out of range).
-constexpr const BoxTypeInfo* boxTypeInfo(int type) {
-    for (const BoxTypeInfo& info : kBoxTypes) {
-        if (info.type == type) {
-            return &info;
-        }
-    }
-    return nullptr;
-}
-// The score the hero gets for a box type (0 for unknown types).
-constexpr int boxScore(int type) {
-    const BoxTypeInfo* info = boxTypeInfo(type);
-    return info != nullptr ? info->score : 0;
-}
-
 inline constexpr std::array<const char*, 4> kSpringFrames = {
     "block-bounce-stone02.png", "block-bounce-stone01.png", "block-bounce-stone02.png",
     "block-bounce-stone03.png"};

@@ -1,8 +1,11 @@
 #pragma once
 // Where the keyboard presses the game's on-screen buttons. Keys act as a finger on the button,
 // so the game's own touch rules (hold to slide, a tap on the pause toggle) apply unchanged.
-// Positions are in touch space (design points, y down): the game places these buttons at
-// (x, 480 - y) in its own y-up layout.
+// Positions are in touch space (design points, y down), turned from the run's own table of
+// button places (y up).
+
+#include "Display.h"
+#include "run/RunButtons.h"
 
 namespace desktop {
 
@@ -17,11 +20,17 @@ struct ButtonSpot {
     int touchId;
 };
 
-inline constexpr ButtonSpot kJumpButton{"jump", 700.0f, 410.0f, true, 1001};
-inline constexpr ButtonSpot kSlideButton{"slide", 100.0f, 410.0f, true, 1002};
-inline constexpr ButtonSpot kMagnetButton{"magnet", 620.0f, 370.0f, false, 1003};
-inline constexpr ButtonSpot kGiantButton{"giant", 700.0f, 330.0f, false, 1004};
-inline constexpr ButtonSpot kFlyPropButton{"fly prop", 400.0f, 190.0f, false, 1005};
-inline constexpr ButtonSpot kPauseToggle{"pause", 770.0f, 29.0f, false, 1006};
+constexpr ButtonSpot buttonSpot(const char* name, run::Button button, bool held, int touchId) {
+    const engine::Vec2 place = run::buttonPlace(button);
+    return {name, place.x, kDesignSize.height - place.y, held, touchId};
+}
+
+inline constexpr ButtonSpot kJumpButton = buttonSpot("jump", run::kJumpButton, true, 1001);
+inline constexpr ButtonSpot kSlideButton = buttonSpot("slide", run::kSlideButton, true, 1002);
+inline constexpr ButtonSpot kMagnetButton = buttonSpot("magnet", run::kMagnetButton, false, 1003);
+inline constexpr ButtonSpot kGiantButton = buttonSpot("giant", run::kGiantButton, false, 1004);
+inline constexpr ButtonSpot kFlyPropButton =
+    buttonSpot("fly prop", run::kFlyPropButton, false, 1005);
+inline constexpr ButtonSpot kPauseToggle = buttonSpot("pause", run::kPauseToggle, false, 1006);
 
 }  // namespace desktop

@@ -17,6 +17,7 @@
 #include "menus/PropScene.h"
 #include "world/VXMapLayer.h"
 #include "world/VXRoad.h"
+#include "world/VXWorldTables.h"
 
 namespace testkit {
 
@@ -292,35 +293,37 @@ void EngineTest::reopenStore() {
 
 ::testing::AssertionResult loadRunAssets() {
     engine::FileSystem::instance().addSearchPath("res");
-    for (const char* sheet : {"box.plist", "effect/effects.plist"}) {
+    for (const char* sheet : kSpriteSheets) {
         if (!engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet)) {
             return ::testing::AssertionFailure() << "sheet " << sheet << " did not load";
         }
     }
-    for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
-        if (!engine::ArmatureDataManager::instance().loadFile(std::string("armature/") + name +
-                                                              ".ExportJson")) {
-            return ::testing::AssertionFailure() << "armature " << name << " did not load";
+    for (const char* const* names : {kHeroArmatureNames, kPetArmatureNames}) {
+        for (int i = 0; i < 3; ++i) {
+            if (!engine::ArmatureDataManager::instance().loadFile(armatureFile(names[i]))) {
+                return ::testing::AssertionFailure() << "armature " << names[i] << " did not load";
+            }
         }
     }
-    g_nCurMode = 0;
-    BASE_SPEED = 450;
-    SUPER_SPEED = 10000;
+    const ModeRow& normal = kModeTable[kModeNormal];
+    g_nCurMode = normal.mode;
+    BASE_SPEED = normal.baseSpeed;
+    SUPER_SPEED = normal.superSpeed;
     return ::testing::AssertionSuccess();
 }
 
 VXRoad* placeRoad(VXMapLayer* map, float left, int tiles, int hight) {
-    VXRoad* road = VXRoad::createRoad(1);
+    VXRoad* road = VXRoad::createRoad(world::kBoxRoad);
     EXPECT_NE(road, nullptr);
     if (road == nullptr) {
         return nullptr;
     }
-    road->initRoad(1, tiles, hight);
+    road->initRoad(world::kBoxRoad, tiles, hight);
     const engine::Size size = road->getContentSize();
     road->setPosition(left + size.width / 2.0f,
                       static_cast<float>(road->getHightLine()) - size.height / 2.0f);
     map->getBoxArray()->pushBack(road);
-    map->getBoxBatchNode()->addChild(road, 10);
+    map->getBoxBatchNode()->addChild(road, world::kZRoad);
     return road;
 }
 
