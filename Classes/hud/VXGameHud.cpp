@@ -659,7 +659,6 @@ void VXGameHud::rebirthOk(engine::Ref* /*sender*/, engine::TouchEventType type) 
             map->extraSpeed(kRevivalFlight, SUPER_SPEED);
         }
         hero->updateHp(1);
-        hero->scheduleUpdate();
     }
     addToStore(StoreId::kRevivalsBought, 1);
 }

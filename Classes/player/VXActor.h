@@ -91,6 +91,8 @@ class VXActor : public engine::Sprite {
     void updateState(int state, bool force);
     // 1: sliding (half height); 0 and 2: the full box of the armature's current scale.
     void changeContentSize(int kind);
+    // State 8. The per-frame step stays registered and does nothing from then on, so that a
+    // revival (a direct setActorState) finds it where it was in the run's order.
     void death();
 
     // ---- movement -------------------------------------------------------------------------

@@ -2,10 +2,15 @@
 // The spine of a run.
 //
 // Once its scene is on screen the layer builds the world (map, hero, pet, buttons, power bar),
-// and from then on its per-frame step, which runs after the map's and the hero's, turns what
-// they did into distance, score, banners, bounty tasks, super mode and the hand-over to the
-// revival offer at death. It also owns the jump, slide and prop buttons and their touch
-// handling, the start banner, the tutorial's side of the run and the pause of the whole run.
+// and from then on its per-frame step turns what the map and the hero did in the frame into
+// distance, score, banners, bounty tasks, super mode and the hand-over to the revival offer at
+// death.
+//
+// The order of a run's per-frame steps: the map's, the hero's, then this layer's. Each registers
+// once, in that order, while the world is built, and none leaves before the run ends (a dead
+// hero's step stands idle until the revival), so the order holds for the whole run. It also owns
+// the jump, slide and prop buttons and their touch handling, the start banner, the tutorial's side
+// of the run and the pause of the whole run.
 //
 // Pausing the run is the engine's exit and enter on this layer: every step, timer, action and
 // listener of the layer and its children stops and restarts in place. The HUD is not a child and

@@ -59,6 +59,16 @@ bool Scheduler::hasUpdate(const Ref* target) const {
                        [&](const EntryPtr& e) { return e->target == target && !e->removed; });
 }
 
+std::vector<const Ref*> Scheduler::stepOrder() const {
+    std::vector<const Ref*> order;
+    for (const auto& e : updates_) {
+        if (!e->removed) {
+            order.push_back(e->target);
+        }
+    }
+    return order;
+}
+
 void Scheduler::schedule(Ref* target, std::string_view key, Callback callback, float interval,
                          unsigned repeat, float delay, bool paused) {
     for (auto& e : timers_) {

@@ -55,6 +55,8 @@ class Scheduler {
 
     // Per-frame steps and timers registered now, removed ones not yet swept included.
     std::size_t entryCount() const { return updates_.size() + timers_.size(); }
+    // The targets of the registered per-frame steps, in the order in which the steps run.
+    std::vector<const Ref*> stepOrder() const;
 
     void unscheduleAllForTarget(Ref* target);
     void pauseTarget(Ref* target);

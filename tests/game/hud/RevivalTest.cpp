@@ -54,6 +54,42 @@ TEST_F(RevivalTest, DeathOpensTheOfferAndPausesTheRunBehindIt) {
     EXPECT_EQ(boxes, 1);
 }
 
+// Every frame of a run the map steps first, then the hero, then the control layer, which reads
+// what the other two did; revivals must not change that.
+TEST_F(RevivalTest, TheRunStepsInItsOrderBeforeAndAfterRevivals) {
+    seedStore(2, 0, -1, 3 * kRevivalPrice);
+    startStill();
+    auto runOrder = [this] {
+        std::vector<std::string> order;
+        for (const engine::Ref* target : engine::Stage::instance().scheduler().stepOrder()) {
+            if (target == map) {
+                order.emplace_back("map");
+            } else if (target == hero) {
+                order.emplace_back("hero");
+            } else if (target == control) {
+                order.emplace_back("control");
+            }
+        }
+        return order;
+    };
+    const std::vector<std::string> expected{"map", "hero", "control"};
+    for (int revivals = 0; revivals < 3; ++revivals) {
+        SCOPED_TRACE(::testing::Message() << revivals << " revivals");
+        EXPECT_EQ(runOrder(), expected);
+        // The hero's step kills it, and the control layer's step of the same frame hands over.
+        hero->setHp(0);
+        step();
+        ASSERT_TRUE(control->isDead);
+        ASSERT_TRUE(offerOpen());
+        tapNode(okButton());
+        ASSERT_FALSE(control->isDead);
+        // The revival's flight ends on the start staircase.
+        stepSeconds(3.0);
+        ASSERT_NE(hero->getActorState(), kHeroDead);
+    }
+    EXPECT_EQ(runOrder(), expected);
+}
+
 struct PriceCase {
     const char* name;
     int gold;

@@ -307,7 +307,6 @@ TEST_F(HeroPowerUpTest, ARevivedHeroFliesBackIn) {
     hero->updateState(5, true);
     hero->fly(2.0f, false);
     hero->updateHp(1);
-    hero->scheduleUpdate();
     EXPECT_EQ(hero->getActorState(), 5);
     EXPECT_EQ(currentAnimation(hero), "fly");
     step(20);

@@ -127,7 +127,6 @@ TEST_F(HeroSoakTest, TenMinutesOnTheGeneratedTrack) {
                 hero->updateState(5, true);
                 hero->fly(2.0f, false);
                 hero->updateHp(1);
-                hero->scheduleUpdate();
             } else if (!hero->getIsFlying()) {
                 jumper.play(hero, map);
             }

@@ -204,9 +204,8 @@ TEST_F(HeroStateTest, DeathIgnoresEveryLaterRequestAndStopsTheStep) {
     EXPECT_EQ(hero->getPosition(), engine::Vec2(250.0f, 300.0f));
     EXPECT_EQ(hero->getSpeed(), 100.0f);
 
-    // Only setting the state directly and registering the step again bring it back.
+    // Only setting the state directly brings it back, in its old place among the steps.
     hero->setActorState(4);
-    hero->scheduleUpdate();
     step();
     EXPECT_GT(hero->getPositionY(), 300.0f);
     EXPECT_LT(hero->getSpeed(), 100.0f);
