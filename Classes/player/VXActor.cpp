@@ -1,6 +1,7 @@
 #include "player/VXActor.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -315,133 +316,195 @@ void VXActor::updateGravityEffect(float dt) {
 void VXActor::updateCollide(float dt) {
     blockedThisFrame_ = false;
     landedThisFrame_ = false;
-    bool hardTouched = false;
-    bool lowTouched = false;
-
-    // Every correction goes to p and is applied once at the end, so all boxes of this frame are
-    // tested against the same rectangle.
-    const engine::Vec2 start = getPosition();
-    engine::Vec2 p = start;
-    const engine::Rect heroRect = getBoundingBox();
-    const engine::Size heroSize = getContentSize();
+    // Every correction goes to pass.p and is applied once at the end, so all boxes of this frame
+    // are tested against the same rectangle.
+    CollisionPass pass;
+    pass.start = getPosition();
+    pass.p = pass.start;
+    pass.heroRect = getBoundingBox();
+    pass.heroSize = getContentSize();
+    pass.heroCentre = {pass.heroRect.midX(), pass.heroRect.midY()};
+    const float margin = 1.0f + world::kBoxInsetReach;
+    pass.heroReach = {
+        pass.heroRect.size.width * 0.5f + margin + std::fabs(pass.heroCentre.x) * 1e-5f,
+        pass.heroRect.size.height * 0.5f + margin + std::fabs(pass.heroCentre.y) * 1e-5f};
+    pass.pulling = getIsAutoCoin() || getIsFlying();
 
     VXMapLayer* map = getMapLayer();
     engine::RefVector<VXBox>* boxes = map != nullptr ? map->getBoxArray() : nullptr;
     for (std::size_t i = 0; boxes != nullptr && i < boxes->size(); ++i) {
-        // Item effects may burst boxes and start power-ups; the box stays alive meanwhile.
-        engine::RefPtr<VXBox> hold(boxes->at(i));
-        VXBox* box = hold.get();
+        VXBox* box = boxes->at(i);
         if (box == nullptr) {
             break;
         }
-        autoCoinGet(box);
-        // A box already taken waits for the map to recycle it; it touches nothing any more, so
-        // a coin cannot ring twice while the map stands still.
-        if (box->getIsRemove() || !box->getBoxRect().intersectsRect(heroRect)) {
+        if (!mayTouch(*box, pass)) {
             continue;
         }
-        const int type = box->getType();
-        if (getType() == kGliderHero) {
-            if (type == world::kBoxObstacle1 || type == world::kBoxObstacle2 ||
-                type == world::kBoxObstacle3 || type == world::kBoxSpring) {
-                hardTouched = true;
-            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
-                lowTouched = true;
-            }
-        }
-        if (collideWithGift(box) || getIsFlying() || box->getIsPervious()) {
-            continue;
-        }
-
-        const engine::Size boxSize = box->getContentSize();
-        const engine::Vec2 boxPos = box->getPosition();
-        int ox = engine::saturatingInt(heroSize.width / 2.0f + boxSize.width / 2.0f -
-                                       std::fabs(p.x - boxPos.x));
-        if (!(p.x > boxPos.x)) {
-            ox = -ox;
-        }
-        int oy = engine::saturatingInt(heroSize.height / 2.0f + boxSize.height / 2.0f -
-                                       std::fabs(p.y - boxPos.y));
-        if (!(p.y > boxPos.y)) {
-            oy = -oy;
-        }
-
-        bool resolveVertically = false;
-        if (std::abs(ox) < std::abs(oy) && !blockedThisFrame_) {
-            if (ox == -1) {
-                blockedThisFrame_ = true;
-            } else if (getSpeed() < 0.0f && type >= world::kBoxBar2) {
-                // Blocks in gaps: a falling hero that clips their side lands on them instead.
-                resolveVertically = true;
-            } else {
-                p.x += static_cast<float>(ox);
-                if (ox <= 0) {
-                    // Ran into the box's left side: stay one pixel inside so the contact holds.
-                    p.x += 1.0f;
-                    if (!getIsHuge()) {
-                        blockedThisFrame_ = true;
-                    }
-                    if (type == world::kBoxObstacle3) {
-                        takeHit();
-                    }
-                }
-            }
-        }
-        if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landedThisFrame_) {
-            if (world::isRoadType(type)) {
-                if (getSpeed() <= 0.0f) {
-                    // Stay one pixel inside the road so it is touched again next frame.
-                    p.y += static_cast<float>(oy);
-                    p.y += oy >= 0 ? -1.0f : 1.0f;
-                    landedThisFrame_ = true;
-                    setSpeed(0.0f);
-                }
-            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
-                blockedThisFrame_ = true;
-            } else {
-                box->showCollideEffect();
-                p.y += static_cast<float>(oy);
-                if (type == world::kBoxSpring) {
-                    if (getSpeed() <= 0.0f) {
-                        setSpeed(0.0f);
-                        jump(static_cast<float>(getBaseJumpHigh()) * kSpringLaunch);
-                        doSpring();
-                    }
-                } else if (type == world::kBoxObstacle3) {
-                    takeHit();
-                } else if (getSpeed() <= 0.0f) {
-                    setSpeed(0.0f);
-                    jump(static_cast<float>(getBaseJumpHigh()) * kBounceLaunch);
-                }
-            }
-        }
+        // Item effects may burst boxes and start power-ups; the box stays alive meanwhile.
+        const engine::RefPtr<VXBox> hold(box);
+        touchBox(box, pass);
         if (landedThisFrame_ && blockedThisFrame_) {
             break;
         }
     }
+    finishCollide(pass, map, dt);
+}
 
+bool VXActor::mayTouch(const VXBox& box, const CollisionPass& pass) {
+    // Distances from the hero's centre to the centre of the box's frame, against how far apart
+    // the two may be and still touch. The reach is widened by the most any inset reaches past a
+    // frame and by a margin far above the rounding of the bounding box's own arithmetic, so a box
+    // skipped here could not have touched. Places that are no finite number, and turned boxes,
+    // are always looked at. Sideways first: most boxes are far off to the right.
+    const engine::Vec2 pos = box.getPosition();
+    const engine::Size size = box.getContentSize();
+    const engine::Vec2 anchor = box.getAnchorPoint();
+    const float width = size.width * box.getScaleX();
+    const float dx = std::fabs(pos.x + (0.5f - anchor.x) * width - pass.heroCentre.x);
+    const float reachX = pass.heroReach.x + std::fabs(width) * 0.5f + std::fabs(pos.x) * 1e-5f;
+    bool apart = dx > reachX && dx <= FLT_MAX;
+    if (!apart) {
+        const float height = size.height * box.getScaleY();
+        const float dy = std::fabs(pos.y + (0.5f - anchor.y) * height - pass.heroCentre.y);
+        const float reachY = pass.heroReach.y + std::fabs(height) * 0.5f + std::fabs(pos.y) * 1e-5f;
+        apart = dy > reachY && dy <= FLT_MAX;
+    }
+    if (!apart || box.getRotation() != 0.0f) {
+        return true;
+    }
+    return pass.pulling && std::fabs(pos.x - pass.start.x) < kMagnetRange &&
+           std::fabs(pos.y - pass.start.y) < kMagnetRange && box.waitsForMagnet();
+}
+
+void VXActor::touchBox(VXBox* box, CollisionPass& pass) {
+    autoCoinGet(box);
+    // A box already taken waits for the map to recycle it; it touches nothing any more, so a
+    // coin cannot ring twice while the map stands still.
+    if (box->getIsRemove() || !box->getBoxRect().intersectsRect(pass.heroRect)) {
+        return;
+    }
+    const int type = box->getType();
+    if (getType() == kGliderHero) {
+        if (type == world::kBoxObstacle1 || type == world::kBoxObstacle2 ||
+            type == world::kBoxObstacle3 || type == world::kBoxSpring) {
+            pass.hardTouched = true;
+        } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
+            pass.lowTouched = true;
+        }
+    }
+    const bool taken = collideWithGift(box);
+    // A prop taken here may have started the magnet or a flight for the boxes after it.
+    pass.pulling = getIsAutoCoin() || getIsFlying();
+    if (taken || getIsFlying() || box->getIsPervious()) {
+        return;
+    }
+
+    // Overlaps, truncated: ox is positive when the hero is right of the box's centre, oy when it
+    // is above.
+    const engine::Size boxSize = box->getContentSize();
+    const engine::Vec2 boxPos = box->getPosition();
+    const engine::Vec2 p = pass.p;
+    int ox = engine::saturatingInt(pass.heroSize.width / 2.0f + boxSize.width / 2.0f -
+                                   std::fabs(p.x - boxPos.x));
+    if (!(p.x > boxPos.x)) {
+        ox = -ox;
+    }
+    int oy = engine::saturatingInt(pass.heroSize.height / 2.0f + boxSize.height / 2.0f -
+                                   std::fabs(p.y - boxPos.y));
+    if (!(p.y > boxPos.y)) {
+        oy = -oy;
+    }
+
+    bool resolveVertically = false;
+    if (std::abs(ox) < std::abs(oy) && !blockedThisFrame_) {
+        resolveVertically = resolveSideways(type, ox, pass);
+    }
+    if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landedThisFrame_) {
+        resolveFromAbove(box, type, oy, pass);
+    }
+}
+
+bool VXActor::resolveSideways(int type, int ox, CollisionPass& pass) {
+    if (ox == -1) {
+        blockedThisFrame_ = true;
+        return false;
+    }
+    // Blocks in gaps: a falling hero that clips their side lands on them instead.
+    if (getSpeed() < 0.0f && type >= world::kBoxBar2) {
+        return true;
+    }
+    pass.p.x += static_cast<float>(ox);
+    if (ox <= 0) {
+        // Ran into the box's left side: stay one pixel inside so the contact holds.
+        pass.p.x += 1.0f;
+        if (!getIsHuge()) {
+            blockedThisFrame_ = true;
+        }
+        if (type == world::kBoxObstacle3) {
+            takeHit();
+        }
+    }
+    return false;
+}
+
+void VXActor::resolveFromAbove(VXBox* box, int type, int oy, CollisionPass& pass) {
+    if (world::isRoadType(type)) {
+        // A rising hero passes through a road from below.
+        if (getSpeed() <= 0.0f) {
+            // Stay one pixel inside the road so it is touched again next frame.
+            pass.p.y += static_cast<float>(oy);
+            pass.p.y += oy >= 0 ? -1.0f : 1.0f;
+            landedThisFrame_ = true;
+            setSpeed(0.0f);
+        }
+        return;
+    }
+    if (type == world::kBoxBar1 || type == world::kBoxBar2) {
+        blockedThisFrame_ = true;
+        return;
+    }
+    box->showCollideEffect();
+    pass.p.y += static_cast<float>(oy);
+    if (type == world::kBoxSpring) {
+        if (getSpeed() <= 0.0f) {
+            setSpeed(0.0f);
+            jump(static_cast<float>(getBaseJumpHigh()) * kSpringLaunch);
+            doSpring();
+        }
+    } else if (type == world::kBoxObstacle3) {
+        takeHit();
+    } else if (getSpeed() <= 0.0f) {
+        setSpeed(0.0f);
+        jump(static_cast<float>(getBaseJumpHigh()) * kBounceLaunch);
+    }
+}
+
+void VXActor::finishCollide(const CollisionPass& pass, VXMapLayer* map, float dt) {
     // A glide ends against a floating bar.
-    if (getActorState() == kHeroGliding && lowTouched) {
+    if (getActorState() == kHeroGliding && pass.lowTouched) {
         blockedThisFrame_ = true;
     }
     setIsOnLand(landedThisFrame_);
     setIsOnBlock(blockedThisFrame_);
 
+    // Blocked, the hero is carried back with the world; else it drifts towards its running x at
+    // a quarter of the world's speed, measured from where it stood before this frame.
     const float d = map != nullptr ? engine::finiteOr(map->getSpeed() * dt, 0.0f) : 0.0f;
     float m = 0.0f;
     if (getIsOnBlock()) {
         m = -d;
     } else {
-        if (hardTouched && getActorGravity() < kHeroGravity) {
+        if (pass.hardTouched && getActorGravity() < kHeroGravity) {
             setActorGravity(kHeroGravity);
         }
-        if (start.x < getMaxLeftPosX()) {
+        if (pass.start.x < getMaxLeftPosX()) {
             m = d / 4.0f;
-        } else if (start.x > getMaxLeftPosX() + 10.0f) {
+        } else if (pass.start.x > getMaxLeftPosX() + 10.0f) {
             m = -d / 4.0f;
         }
     }
-    setPosition(engine::Vec2(engine::finiteOr(p.x + m, start.x), engine::finiteOr(p.y, start.y)));
+    setPosition(engine::Vec2(engine::finiteOr(pass.p.x + m, pass.start.x),
+                             engine::finiteOr(pass.p.y, pass.start.y)));
 }
 
 // ---- jumps and slides -----------------------------------------------------------------------

@@ -136,6 +136,32 @@ class VXActor : public engine::Sprite {
     ~VXActor() override;
 
   private:
+    // One collision pass: the hero as it stood when the pass began, the place its corrections
+    // build, and what it has touched so far.
+    struct CollisionPass {
+        engine::Vec2 start;
+        engine::Vec2 p;
+        engine::Rect heroRect;
+        engine::Size heroSize;
+        // The rectangle's centre, and half its size widened by the margin of mayTouch.
+        engine::Vec2 heroCentre;
+        engine::Vec2 heroReach;
+        // The magnet or a flight pulls coins in.
+        bool pulling = false;
+        bool hardTouched = false;
+        bool lowTouched = false;
+    };
+    // Cheap, and true for every box that the pass could act on: a coin the pull might reach, or
+    // a box near enough to touch the hero. The others the pass skips without a look.
+    static bool mayTouch(const VXBox& box, const CollisionPass& pass);
+    // The pass on one box, in its steps: the pull, the contact, the item, then the physics.
+    void touchBox(VXBox* box, CollisionPass& pass);
+    // Returns whether the side contact is to be resolved from above instead.
+    bool resolveSideways(int type, int ox, CollisionPass& pass);
+    void resolveFromAbove(VXBox* box, int type, int oy, CollisionPass& pass);
+    // After the boxes: the glide's end, the frame's flags and the drift.
+    void finishCollide(const CollisionPass& pass, VXMapLayer* map, float dt);
+
     // The type row, or a stand-in for a type outside the table (nothing guards the callers).
     const VXHeroType& typeRow() const;
     // Loses the shield if there is one, else one hit point; giant heroes are immune.

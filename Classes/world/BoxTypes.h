@@ -125,6 +125,19 @@ constexpr std::array<int, kLastBoxType - kFirstBoxType + 1> boxRowIndex() {
 inline constexpr auto kBoxRowIndex = boxRowIndex();
 }  // namespace detail
 
+// How far any type's collision rectangle reaches past its frame on any side (0 while every
+// inset narrows).
+constexpr float mostInsetReach() {
+    float reach = 0.0f;
+    for (const BoxTypeInfo& info : kBoxTypes) {
+        for (float side : {info.inset.left, info.inset.right, info.inset.bottom, info.inset.top}) {
+            reach = side < -reach ? -side : reach;
+        }
+    }
+    return reach;
+}
+inline constexpr float kBoxInsetReach = mostInsetReach();
+
 // The row of a type, or nullptr for a number that is no type (12, 18, out of range).
 constexpr const BoxTypeInfo* boxTypeInfo(int type) {
     if (type < detail::kFirstBoxType || type > detail::kLastBoxType) {

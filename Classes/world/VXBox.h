@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/Sprite.h"
+#include "world/BoxTypes.h"
 
 class VXMapLayer;
 
@@ -46,8 +47,8 @@ class VXBox : public engine::Sprite {
     // The frame of a type, or nullptr for a type that has none.
     static const char* getTypeName(int type);
 
-    // The collision rectangle in the parent's space: the bounding box, narrowed for the spikes
-    // (6) and the plane (7) whose pictures have empty corners.
+    // The collision rectangle in the parent's space: the bounding box, narrowed by the type's
+    // inset (the pictures of ground obstacle 3 and the plane have empty corners).
     engine::Rect getBoxRect() const;
     // (x + width / 2, y): the right end at the centre height.
     engine::Vec2 getRightPos() const;
@@ -55,6 +56,10 @@ class VXBox : public engine::Sprite {
     bool shouldBeMoveWithMap() const;
     bool isShouldInFreeArray() const;
     static bool isShouldInFreeArray(int type);
+
+    // A coin that the magnet would start flying to the hero: one not taken and not flying yet.
+    // Read by the collision pass for every box of every frame, so it reads the fields directly.
+    bool waitsForMagnet() const { return type_ == world::kBoxCoin && !isRemove_ && !isFlyToDie_; }
 
     // Clears the three one-way flags for reuse; nothing else changes.
     void reset();

@@ -89,6 +89,59 @@ TEST_F(HeroPickupTest, EachBoxTypeScoresOnceAndItemsAreTaken) {
     }
 }
 
+// The collision pass looks closely only at boxes near the hero; one whose collision rectangle
+// just reaches the hero's, however the box is set up, must still be among them.
+struct EdgeCase {
+    const char* name;
+    int type;
+    engine::Vec2 anchor;
+    float scale;
+    float rotation;
+    // From the hero's right edge to the box rectangle's left edge; for the plane, from the
+    // hero's top to the bottom of the plane's picture, above it.
+    float gap;
+    bool touches;
+};
+
+class HeroPickupEdgeTest : public HeroPickupTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(HeroPickupEdgeTest, ABoxWhoseRectangleJustReachesTheHeroIsTouched) {
+    const EdgeCase& c = GetParam();
+    standing();
+    VXBox* box = addBox(c.type, {0.0f, 0.0f});
+    ASSERT_NE(box, nullptr);
+    box->setAnchorPoint(c.anchor);
+    box->setScale(c.scale);
+    box->setRotation(c.rotation);
+    const engine::Rect heroRect = hero->getBoundingBox();
+    if (c.type == world::kBoxPlane) {
+        // The plane's rectangle reaches 5 points below its picture.
+        box->setPosition(heroRect.midX(),
+                         heroRect.maxY() + c.gap + box->getContentSize().height / 2.0f);
+    } else {
+        const engine::Rect rect = box->getBoxRect();
+        box->setPosition(heroRect.maxX() + c.gap - rect.minX(), heroRect.midY());
+    }
+    hero->updateCollide(kFrame);
+    EXPECT_EQ(box->getIsRemove(), c.touches);
+    EXPECT_EQ(hero->getScore(), c.touches ? world::boxScore(c.type) : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reach, HeroPickupEdgeTest,
+    ::testing::Values(EdgeCase{"CoinEdgeToEdge", 11, {0.5f, 0.5f}, 1.0f, 0.0f, 0.0f, true},
+                      EdgeCase{"CoinJustApart", 11, {0.5f, 0.5f}, 1.0f, 0.0f, 0.01f, false},
+                      EdgeCase{"CoinAnchoredAtItsCorner", 11, {0.0f, 0.0f}, 1.0f, 0.0f, 0.0f, true},
+                      EdgeCase{"CoinAnchoredFarOutside", 11, {-3.0f, 0.5f}, 1.0f, 0.0f, 0.0f, true},
+                      EdgeCase{"CoinThreeTimesItsSize", 11, {0.5f, 0.5f}, 3.0f, 0.0f, 0.0f, true},
+                      EdgeCase{"CoinMirrored", 11, {0.25f, 0.5f}, -2.0f, 0.0f, 0.0f, true},
+                      EdgeCase{"CoinTurned", 11, {0.5f, 0.5f}, 1.0f, 30.0f, 0.0f, true},
+                      EdgeCase{"GemEdgeToEdge", 16, {0.5f, 0.5f}, 1.0f, 0.0f, 0.0f, true},
+                      EdgeCase{
+                          "PlaneReachingBelowItsPicture", 7, {0.5f, 0.5f}, 1.0f, 0.0f, 4.0f, true},
+                      EdgeCase{"PlaneJustAbove", 7, {0.5f, 0.5f}, 1.0f, 0.0f, 5.5f, false}),
+    [](const ::testing::TestParamInfo<EdgeCase>& param) { return param.param.name; });
+
 TEST_F(HeroPickupTest, ACoinRowIsTakenCoinByCoinAndEachRingsOnce) {
     standing();
     const float y = hero->getPositionY();
