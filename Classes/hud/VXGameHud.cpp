@@ -417,49 +417,68 @@ void VXGameHud::homeCallBack(engine::Ref* /*sender*/) {
 // ---- results panel ----------------------------------------------------------------------------
 
 void VXGameHud::showGameOverMsg(int score, int distance) {
-    const engine::Size size = visibleSize();
-    const float w = size.width;
-    const float h = size.height;
-
     playEffect(SoundEffect::kGameOver);
-
     auto* box = VXMessageBox::create(0);
     if (box != nullptr) {
         addChild(box, kHudMessageBoxTag, kHudMessageBoxTag);
     }
+    const Settlement settled = settleRun(score, distance);
+    showResults(box, score, distance, settled);
+}
 
+VXGameHud::Settlement VXGameHud::settleRun(int score, int distance) {
     const Bonus hero = heroBonus();
     const Bonus pet = petBonus();
+    Settlement settled;
 
     // Records, gold, totals and flags of the run reach the file together.
     VXGameSave::Transaction results;
     const int base =
         clampToInt(2 * static_cast<int64_t>(score) + 5 * static_cast<int64_t>(distance));
-    int finalScore = withBonus(base, hero.score);
-    finalScore = withBonus(finalScore, pet.score);
+    settled.finalScore = withBonus(withBonus(base, hero.score), pet.score);
 
     const int storedBest = VXGameSave::getDataById(StoreId::kBestScore);
-    if (storedBest < finalScore) {
-        VXGameSave::updateValue(StoreId::kBestScore, finalScore);
+    if (storedBest < settled.finalScore) {
+        VXGameSave::updateValue(StoreId::kBestScore, settled.finalScore);
     }
-    const int bestScore = std::max(storedBest, finalScore);
+    settled.bestScore = std::max(storedBest, settled.finalScore);
 
     int64_t gold64 = score / kGoldPerScore;
     if (g_nCurMode == kModeFast) {
         gold64 *= distance / kFastModeStep + 1;
     }
-    int gold = withBonus(clampToInt(gold64), hero.gold);
-    gold = withBonus(gold, pet.gold);
-    addToStore(StoreId::kGold, gold);
-    settledFinalScore = finalScore;
-    settledGold = gold;
+    settled.gold = withBonus(withBonus(clampToInt(gold64), hero.gold), pet.gold);
+    addToStore(StoreId::kGold, settled.gold);
+    settledFinalScore = settled.finalScore;
+    settledGold = settled.gold;
 
+    if (VXGameSave::getDataById(StoreId::kBestDistance) < distance) {
+        VXGameSave::updateValue(StoreId::kBestDistance, distance);
+        settled.newBestDistance = true;
+        newBestDistance = true;
+    }
+    addToStore(StoreId::kTotalDistance, distance);
+    if (VXGameSave::getDataById(StoreId::kRun10000m) == 0 && distance >= kAchievementDistance) {
+        VXGameSave::updateValue(StoreId::kRun10000m, 1);
+    }
+    if (VXGameSave::getDataById(StoreId::kRunScore500000) == 0 &&
+        settled.finalScore >= kAchievementFinalScore) {
+        VXGameSave::updateValue(StoreId::kRunScore500000, 1);
+    }
+    results.commit();
+    return settled;
+}
+
+void VXGameHud::showResults(engine::Node* box, int score, int distance, const Settlement& settled) {
+    const engine::Size size = visibleSize();
+    const float w = size.width;
+    const float h = size.height;
     auto* panel = engine::Sprite::create("count/count_db.png");
     addAt(box, panel, {w / 2.0f, h / 2.0f});
     if (panel != nullptr) {
-        addAt(panel, makeLabel(formatInt("%d", bestScore), "font/ziti_2.fnt"),
+        addAt(panel, makeLabel(formatInt("%d", settled.bestScore), "font/ziti_2.fnt"),
               {290.0f, h - 215.0f});
-        if (auto* finalLabel = makeLabel(formatInt("%d", finalScore), "font/ziti_5.fnt")) {
+        if (auto* finalLabel = makeLabel(formatInt("%d", settled.finalScore), "font/ziti_5.fnt")) {
             finalLabel->setScale(1.5f);
             addAt(panel, finalLabel, {250.0f, h - 280.0f});
         }
@@ -467,27 +486,13 @@ void VXGameHud::showGameOverMsg(int score, int distance) {
               {250.0f, h - 310.0f});
         addAt(panel, makeLabel(formatInt("%d", score), "font/ziti_2.fnt", {0.0f, 0.5f}),
               {250.0f, h - 340.0f});
-        addAt(panel, makeLabel(formatInt("%d", gold), "font/ziti_2.fnt", {0.0f, 0.5f}),
+        addAt(panel, makeLabel(formatInt("%d", settled.gold), "font/ziti_2.fnt", {0.0f, 0.5f}),
               {250.0f, h - 385.0f});
     }
-
-    if (VXGameSave::getDataById(StoreId::kBestDistance) < distance) {
-        VXGameSave::updateValue(StoreId::kBestDistance, distance);
+    if (settled.newBestDistance) {
         addAt(box, engine::Sprite::create("count/count_new.png"),
               {w / 2.0f + 160.0f, h / 2.0f + 40.0f});
-        newBestDistance = true;
     }
-
-    addToStore(StoreId::kTotalDistance, distance);
-    if (VXGameSave::getDataById(StoreId::kRun10000m) == 0 && distance >= kAchievementDistance) {
-        VXGameSave::updateValue(StoreId::kRun10000m, 1);
-    }
-    if (VXGameSave::getDataById(StoreId::kRunScore500000) == 0 &&
-        finalScore >= kAchievementFinalScore) {
-        VXGameSave::updateValue(StoreId::kRunScore500000, 1);
-    }
-    results.commit();
-
     if (auto* ok = makeButton("count/count_an.png")) {
         ok->addTouchEventListener([this](engine::Widget* sender, engine::TouchEventType type) {
             onMsgOkCallBack(sender, type);

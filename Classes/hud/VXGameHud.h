@@ -114,6 +114,18 @@ class VXGameHud : public engine::Layer {
     ~VXGameHud() override = default;
 
   private:
+    // What the results panel settled for a run.
+    struct Settlement {
+        int finalScore = 0;
+        int bestScore = 0;
+        int gold = 0;
+        bool newBestDistance = false;
+    };
+    // The parts of showGameOverMsg: the run's records, gold, totals and flags, stored in one
+    // write; then the panel that shows them.
+    Settlement settleRun(int score, int distance);
+    void showResults(engine::Node* box, int score, int distance, const Settlement& settled);
+
     void setPauseToggleEnabled(bool enabled);
     // The toggle's slide: it moves by `toggleBy`, the menu to `menuX`, then `done` runs.
     void slide(float toggleBy, float menuX, engine::CallBack* done);

@@ -38,10 +38,6 @@ bool AchievementScene::init() {
     if (!engine::Layer::init()) {
         return false;
     }
-    const engine::Size win = engine::Stage::instance().getVisibleSize();
-    const float w = win.width;
-    const float h = win.height;
-
     dialogkit::swallowTouches(
         this, [this](engine::Touch* t) { onTouchBegan(t); },
         [this](engine::Touch* t) { onTouchMoved(t); },
@@ -49,7 +45,39 @@ bool AchievementScene::init() {
         // A touch the system takes away leaves the pages where a release would: on a page.
         [this](engine::Touch*) { adjustScrollView(0.0f); });
     dialogkit::addBackdrop(this);
+    if (!addCloseButton()) {
+        return false;
+    }
 
+    pageIndex = 0;
+    pageCount = 3;
+    engine::Layer* content = buildPages();
+    if (content == nullptr) {
+        return false;
+    }
+    scrollView = engine::ScrollView::create(getContentSize(), content);
+    if (scrollView == nullptr) {
+        return false;
+    }
+    scrollView->setDirection(engine::ScrollView::Direction::Horizontal);
+    scrollView->setContainerSize(content->getContentSize());
+    scrollView->setDelegate(this);
+    // The panel pages by hand; the view only shows the pages.
+    scrollView->setTouchEnabled(false);
+    scrollView->setContentOffset(engine::Vec2(0.0f, 0.0f));
+    addChild(scrollView);
+
+    pageLabel = engine::BitmapFontLabel::create("", kFont);
+    if (pageLabel != nullptr) {
+        const float w = engine::Stage::instance().getVisibleSize().width;
+        pageLabel->setPosition(w / 2.0f + 300.0f, 40.0f);
+        addChild(pageLabel, 10);
+    }
+    showPageLabel();
+    return true;
+}
+
+bool AchievementScene::addCloseButton() {
     engine::Menu* menu = engine::Menu::create();
     if (menu == nullptr) {
         return false;
@@ -70,84 +98,68 @@ bool AchievementScene::init() {
     close->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     close->setPosition(760.0f, 450.0f);
     menu->addChild(close);
+    return true;
+}
 
-    pageIndex = 0;
-    pageCount = 3;
+engine::Layer* AchievementScene::buildPages() {
+    const engine::Size win = engine::Stage::instance().getVisibleSize();
     engine::Layer* content = engine::Layer::create();
     if (content == nullptr) {
-        return false;
+        return nullptr;
     }
-    content->setContentSize(engine::Size(w * static_cast<float>(pageCount), h));
-
+    content->setContentSize(engine::Size(win.width * static_cast<float>(pageCount), win.height));
     for (int page = 1; page <= pageCount; ++page) {
-        const float centre = w / 2.0f + w * static_cast<float>(page - 1);
+        const float centre = win.width / 2.0f + win.width * static_cast<float>(page - 1);
         if (engine::Sprite* background = engine::Sprite::create(kPageBackground)) {
-            background->setPosition(centre, h / 2.0f - 10.0f);
+            background->setPosition(centre, win.height / 2.0f - 10.0f);
             content->addChild(background);
         }
         for (int column = 0; column < 3; ++column) {
-            const int tag = page * 10 + column;
-            const int index = indexForTag(tag);
-            const AchievementRow& row = kAchievementTable[index];
-            engine::Sprite* card = engine::Sprite::create(kCard);
-            if (card == nullptr) {
-                card = engine::Sprite::create();
-            }
-            card->setPosition(centre + kCardSpacing * static_cast<float>(column - 1),
-                              h / 2.0f - 20.0f);
-            content->addChild(card, 1);
-            const engine::Size cs = card->getContentSize();
+            addCard(content, page * 10 + column,
+                    engine::Vec2(centre + kCardSpacing * static_cast<float>(column - 1),
+                                 win.height / 2.0f - 20.0f));
+        }
+    }
+    return content;
+}
 
-            const struct {
-                const char* text;
-                float fromTop;
-            } labels[] = {{row.name, 30.0f}, {row.description, 100.0f}, {nullptr, 200.0f}};
-            for (const auto& l : labels) {
-                const std::string text =
-                    l.text != nullptr ? l.text : dialogkit::format("获得金币%s", row.reward);
-                if (engine::BitmapFontLabel* label = engine::BitmapFontLabel::create(text, kFont)) {
-                    label->setPosition(cs.width / 2.0f, cs.height - l.fromTop);
-                    card->addChild(label);
-                }
-            }
+void AchievementScene::addCard(engine::Node* content, int tag, const engine::Vec2& position) {
+    const int index = indexForTag(tag);
+    const AchievementRow& row = kAchievementTable[index];
+    engine::Sprite* card = engine::Sprite::create(kCard);
+    if (card == nullptr) {
+        card = engine::Sprite::create();
+    }
+    card->setPosition(position);
+    content->addChild(card, 1);
+    const engine::Size cs = card->getContentSize();
 
-            const char* picture = pictureForState(checkGetGold(tag));
-            engine::Button* button = engine::Button::create(picture, picture);
-            if (button == nullptr) {
-                continue;
-            }
-            button->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-            button->setPosition(cs.width / 2.0f, 50.0f);
-            button->setPressedActionEnabled(true);
-            button->setTag(tag);
-            button->addTouchEventListener(
-                [this](engine::Widget* sender, engine::TouchEventType type) {
-                    menu_buy(sender, type);
-                });
-            card->addChild(button, 3);
-            cardButtons[index] = button;
+    const struct {
+        const char* text;
+        float fromTop;
+    } labels[] = {{row.name, 30.0f}, {row.description, 100.0f}, {nullptr, 200.0f}};
+    for (const auto& l : labels) {
+        const std::string text =
+            l.text != nullptr ? l.text : dialogkit::format("获得金币%s", row.reward);
+        if (engine::BitmapFontLabel* label = engine::BitmapFontLabel::create(text, kFont)) {
+            label->setPosition(cs.width / 2.0f, cs.height - l.fromTop);
+            card->addChild(label);
         }
     }
 
-    scrollView = engine::ScrollView::create(getContentSize(), content);
-    if (scrollView == nullptr) {
-        return false;
+    const char* picture = pictureForState(checkGetGold(tag));
+    engine::Button* button = engine::Button::create(picture, picture);
+    if (button == nullptr) {
+        return;
     }
-    scrollView->setDirection(engine::ScrollView::Direction::Horizontal);
-    scrollView->setContainerSize(content->getContentSize());
-    scrollView->setDelegate(this);
-    // The panel pages by hand; the view only shows the pages.
-    scrollView->setTouchEnabled(false);
-    scrollView->setContentOffset(engine::Vec2(0.0f, 0.0f));
-    addChild(scrollView);
-
-    pageLabel = engine::BitmapFontLabel::create("", kFont);
-    if (pageLabel != nullptr) {
-        pageLabel->setPosition(w / 2.0f + 300.0f, 40.0f);
-        addChild(pageLabel, 10);
-    }
-    showPageLabel();
-    return true;
+    button->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    button->setPosition(cs.width / 2.0f, 50.0f);
+    button->setPressedActionEnabled(true);
+    button->setTag(tag);
+    button->addTouchEventListener(
+        [this](engine::Widget* sender, engine::TouchEventType type) { menu_buy(sender, type); });
+    card->addChild(button, 3);
+    cardButtons[index] = button;
 }
 
 int AchievementScene::indexForTag(int tag) {

@@ -65,6 +65,12 @@ class AchievementScene : public engine::Layer, public engine::ScrollViewDelegate
     ~AchievementScene() override;
 
   private:
+    // The parts of init.
+    bool addCloseButton();
+    // The three pages side by side, each with its background and three cards.
+    engine::Layer* buildPages();
+    // The card of `tag` centred at `position`: the achievement's texts and its button.
+    void addCard(engine::Node* content, int tag, const engine::Vec2& position);
     static const char* pictureForState(int state);
     bool reached(int index) const;
     void showPageLabel();

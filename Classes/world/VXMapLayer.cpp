@@ -388,49 +388,70 @@ void VXMapLayer::createBoxOnRoad(VXRoad* road) {
         createBlock(road->getPosition());
         return;
     }
-    const float left = road->getLeftPos().x;
-    const float right = road->getRightPos().x;
-    const float width = road->getContentSize().width;
-    const float cx = road->getPositionX();
-    const auto top = static_cast<float>(road->getHightLine());
-    const int h = road->getHight();
-    const int nRoad = road->getRoadLength();
+    RoadSpan span;
+    span.left = road->getLeftPos().x;
+    span.right = road->getRightPos().x;
+    span.width = road->getContentSize().width;
+    span.centre = road->getPositionX();
+    span.top = static_cast<float>(road->getHightLine());
+    span.hight = road->getHight();
+    span.tiles = road->getRoadLength();
 
-    const bool filled = createBoxInRect(Vec2(left, top + 100.0f), Vec2(right, top + 100.0f), false);
-
-    if (h == 0) {
-        VXBox* spring = createBoxWithType(world::kBoxSpring);
-        float sb = 0.0f;
-        float sx = left + width / 2.0f;
-        if (spring != nullptr) {
-            sb = spring->getContentSize().height;
-            spring->setPosition(sx, top + sb / 2.0f);
-            boxBatchNode_->addChild(spring, world::kZGroundBox);
-        }
-        if (!filled && uniform() < 0.5f) {
-            switch (drawInt(10.0f) % 4) {
-                case 0:
-                    addGameCoinInSin(Vec2(left, top + sb), 120.0f, width, 0.0f, true);
-                    break;
-                case 1:
-                    addGameCoinInSin(Vec2(left, top + sb), 150.0f, width / 2.0f - 300.0f, 0.0f,
-                                     true);
-                    addGameCoinInSin(Vec2(sx, top + sb), 150.0f, width / 2.0f - 300.0f, 0.0f, true);
-                    break;
-                case 2:
-                    addGameCoinInSin(Vec2(sx, top + sb + 30.0f), 170.0f, width / 2.0f, 0.0f, true);
-                    break;
-                default:
-                    addGameCoinInSin(Vec2(left, top + sb + 50.0f), 40.0f, width, 0.5f, true);
-                    break;
-            }
-        }
+    // Coin crowds first; a road they fill takes no coin rows of its own.
+    const bool filled = createBoxInRect(Vec2(span.left, span.top + 100.0f),
+                                        Vec2(span.right, span.top + 100.0f), false);
+    if (span.hight == 0) {
+        placeSpring(span, filled);
     }
+    const int floating = placeFloatingRow(span, filled);
+    if (span.tiles > 3 && floating == 0) {
+        maybeAnnouncePlane(span);
+    }
+    if (floating == 0 && span.hight != 0) {
+        placeObstacles(span, filled);
+    }
+}
 
+// A low road: a spring in the middle, and maybe coins along a curve over it.
+void VXMapLayer::placeSpring(const RoadSpan& span, bool filled) {
+    const float left = span.left;
+    const float width = span.width;
+    const float top = span.top;
+    VXBox* spring = createBoxWithType(world::kBoxSpring);
+    float sb = 0.0f;
+    const float sx = left + width / 2.0f;
+    if (spring != nullptr) {
+        sb = spring->getContentSize().height;
+        spring->setPosition(sx, top + sb / 2.0f);
+        boxBatchNode_->addChild(spring, world::kZGroundBox);
+    }
+    if (filled || !(uniform() < 0.5f)) {
+        return;
+    }
+    switch (drawInt(10.0f) % 4) {
+        case 0:
+            addGameCoinInSin(Vec2(left, top + sb), 120.0f, width, 0.0f, true);
+            break;
+        case 1:
+            addGameCoinInSin(Vec2(left, top + sb), 150.0f, width / 2.0f - 300.0f, 0.0f, true);
+            addGameCoinInSin(Vec2(sx, top + sb), 150.0f, width / 2.0f - 300.0f, 0.0f, true);
+            break;
+        case 2:
+            addGameCoinInSin(Vec2(sx, top + sb + 30.0f), 170.0f, width / 2.0f, 0.0f, true);
+            break;
+        default:
+            addGameCoinInSin(Vec2(left, top + sb + 50.0f), 40.0f, width, 0.5f, true);
+            break;
+    }
+}
+
+// A high road may carry a row of floating bars (or coins) 50 points above it, with a low coin
+// row under them. Returns the length of the row.
+int VXMapLayer::placeFloatingRow(const RoadSpan& span, bool filled) {
     // A one-tile road takes neither a floating row nor obstacles: the count modulo 1 is 0.
     int n = 0;
-    if (h == 2 && !filled && nRoad > 0) {
-        n = drawInt(3.0f) % nRoad;
+    if (span.hight == 2 && !filled && span.tiles > 0) {
+        n = drawInt(3.0f) % span.tiles;
     }
     // Bars of either kind, or a floating row of coins.
     const int rowType = world::kBoxBar1 + drawInt(10.0f) % 3;
@@ -441,52 +462,58 @@ void VXMapLayer::createBoxOnRoad(VXRoad* road) {
         }
         const engine::Size size = box->getContentSize();
         box->setPosition(
-            cx + size.width * (static_cast<float>(i) + 0.5f - static_cast<float>(n / 2)),
-            top + size.height / 2.0f + 50.0f);
+            span.centre + size.width * (static_cast<float>(i) + 0.5f - static_cast<float>(n / 2)),
+            span.top + size.height / 2.0f + 50.0f);
         boxBatchNode_->addChild(box, world::kZGroundBox);
     }
     if (n > 0 && uniform() < 0.5f) {
-        addGameCoinInSin(Vec2(left, top + 20.0f), 20.0f, width, 0.001f, false);
+        addGameCoinInSin(Vec2(span.left, span.top + 20.0f), 20.0f, span.width, 0.001f, false);
     }
+    return n;
+}
 
+// A long road without a floating row may have a plane coming at hero height, more often the
+// higher the map level.
+void VXMapLayer::maybeAnnouncePlane(const RoadSpan& span) {
     const int level = std::clamp(mapLevel_, 0, world::kMapLevels - 1);
-    if (nRoad > 3 && n == 0) {
-        // From level 6 on every such road gets a plane; in floats the level-6 threshold is
-        // exactly 1, which a draw of 1 would miss, so a threshold of 1 or more always hits.
-        const float threshold = 0.1f + 0.15f * static_cast<float>(level);
-        if (uniform() < threshold || threshold >= 1.0f) {
-            showSpecialHit(Vec2(0.0f, top + 90.0f));
-        }
+    // From level 6 on every such road gets a plane; in floats the level-6 threshold is exactly
+    // 1, which a draw of 1 would miss, so a threshold of 1 or more always hits.
+    const float threshold = 0.1f + 0.15f * static_cast<float>(level);
+    if (uniform() < threshold || threshold >= 1.0f) {
+        showSpecialHit(Vec2(0.0f, span.top + 90.0f));
     }
+}
 
-    if (n == 0 && h != 0) {
-        int m = nRoad > 0 ? drawInt(3.0f) % nRoad : 0;
-        const int type = world::kBoxObstacle1 + drawInt(10.0f) % 3;
-        // Measured only; never placed.
-        VXBox* probe = VXBox::createBox(type);
-        const float pw = probe != nullptr ? probe->getContentSize().width : 0.0f;
-        if (pw <= 0.0f) {
-            m = 0;
-        } else if (pw * static_cast<float>(m) > width) {
-            m = std::max(0, engine::saturatingInt(width / pw - 1.0f));
+// A middle or high road without a floating row: a few ground obstacles of one kind, kept within
+// the road, and maybe a coin row over or along it.
+void VXMapLayer::placeObstacles(const RoadSpan& span, bool filled) {
+    int m = span.tiles > 0 ? drawInt(3.0f) % span.tiles : 0;
+    const int type = world::kBoxObstacle1 + drawInt(10.0f) % 3;
+    // Measured only; never placed.
+    VXBox* probe = VXBox::createBox(type);
+    const float pw = probe != nullptr ? probe->getContentSize().width : 0.0f;
+    if (pw <= 0.0f) {
+        m = 0;
+    } else if (pw * static_cast<float>(m) > span.width) {
+        m = std::max(0, engine::saturatingInt(span.width / pw - 1.0f));
+    }
+    for (int i = 0; i < m; ++i) {
+        VXBox* box = createBoxWithType(type);
+        if (box == nullptr) {
+            break;
         }
-        for (int i = 0; i < m; ++i) {
-            VXBox* box = createBoxWithType(type);
-            if (box == nullptr) {
-                break;
-            }
-            const engine::Size size = box->getContentSize();
-            const float fi = static_cast<float>(i);
-            box->setPosition(cx + size.width * (fi + 0.5f - static_cast<float>(m / 2)) + 20.0f * fi,
-                             top + size.height / 2.0f - 12.0f);
-            boxBatchNode_->addChild(box, world::kZGroundBox);
-        }
-        if (!filled && m > 0 && uniform() < 0.5f) {
-            addGameCoinInSin(Vec2(left, top + 120.0f), 20.0f, width / 3.0f, 0.5f, true);
-        }
-        if (!filled && m == 0 && uniform() < 0.5f) {
-            addGameCoinInSin(Vec2(left, top + 50.0f), 20.0f, width, 0.001f, true);
-        }
+        const engine::Size size = box->getContentSize();
+        const float fi = static_cast<float>(i);
+        box->setPosition(
+            span.centre + size.width * (fi + 0.5f - static_cast<float>(m / 2)) + 20.0f * fi,
+            span.top + size.height / 2.0f - 12.0f);
+        boxBatchNode_->addChild(box, world::kZGroundBox);
+    }
+    if (!filled && m > 0 && uniform() < 0.5f) {
+        addGameCoinInSin(Vec2(span.left, span.top + 120.0f), 20.0f, span.width / 3.0f, 0.5f, true);
+    }
+    if (!filled && m == 0 && uniform() < 0.5f) {
+        addGameCoinInSin(Vec2(span.left, span.top + 50.0f), 20.0f, span.width, 0.001f, true);
     }
 }
 

@@ -134,6 +134,23 @@ class VXMapLayer : public engine::Layer {
     ~VXMapLayer() override;
 
   private:
+    // A road being filled, as the placement sees it: its ends, width and centre, its top line,
+    // its height index and its number of middle tiles.
+    struct RoadSpan {
+        float left = 0.0f;
+        float right = 0.0f;
+        float width = 0.0f;
+        float centre = 0.0f;
+        float top = 0.0f;
+        int hight = 0;
+        int tiles = 0;
+    };
+    // The parts of createBoxOnRoad, in its order.
+    void placeSpring(const RoadSpan& span, bool filled);
+    int placeFloatingRow(const RoadSpan& span, bool filled);
+    void maybeAnnouncePlane(const RoadSpan& span);
+    void placeObstacles(const RoadSpan& span, bool filled);
+
     // Takes a box off the track: coins and props wait in the free array for reuse, the rest are
     // cleaned up. The caller takes it out of the box array.
     void letGoOfBox(VXBox* box);
