@@ -230,7 +230,6 @@ TEST_F(EntryTest, BountyModeShowsTheFirstTaskAndTheRulesOnlyOnce) {
         startRun();
         // Nothing but the rules may pause the run: the hero must not meet a wall and die.
         freezeWorld();
-        VXGameHud* hud = control->getGameHud();
         ASSERT_NE(hud->taskLabel, nullptr);
         EXPECT_EQ(hud->taskLabel->getString(), "1500米");
         EXPECT_EQ(VXGameSave::getDataById(StoreId::kBountyRulesShown), 1);
@@ -254,7 +253,6 @@ TEST_F(EntryTest, BountyModeOffersTheFlyPropOnlyOnceTheStartBannerHasPassed) {
     g_nCurMode = 2;
     startRun();
     freezeWorld();
-    VXGameHud* hud = control->getGameHud();
     EXPECT_FALSE(hud->flyPropShown);
     stepSeconds(2.5);
     EXPECT_FALSE(control->beginShown);

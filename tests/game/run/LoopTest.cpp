@@ -229,7 +229,6 @@ TEST_F(LoopTest, BountyTasksFireOnceEachInOrderEvenWhenAFramePassesThem) {
     startRun();
     freezeWorld();
     landHero();
-    VXGameHud* hud = control->getGameHud();
 
     reachDistance(1499);
     EXPECT_FALSE(control->goldViewShown);
@@ -268,7 +267,6 @@ TEST_F(LoopTest, BountyTasksStopAfterTheLastOne) {
     startRun();
     freezeWorld();
     landHero();
-    VXGameHud* hud = control->getGameHud();
     for (int task = 0; task < kBountyTaskCount; ++task) {
         reachDistance(kBountyTaskDistance[task]);
         ASSERT_TRUE(hud->rewardPanel->isVisible()) << task;
@@ -286,7 +284,6 @@ TEST_F(LoopTest, BountyTasksStopAfterTheLastOne) {
 
 TEST_F(LoopTest, DeathHandsOverToTheRevivalOfferOnce) {
     startStill();
-    VXGameHud* hud = control->getGameHud();
     hero->death();
     step();
     EXPECT_TRUE(control->isDead);

@@ -28,7 +28,6 @@ TEST_F(WholeRunTest, FromEntryThroughARefusedRevivalToThePreRunScene) {
     VXGameSave::updateValue(StoreId::kShieldProps, 1);
     VXGameSave::updateValue(StoreId::kTotalDistance, 70);
     startRun();
-    VXGameHud* hud = control->getGameHud();
     EXPECT_TRUE(hero->getIsWithDefense());
     EXPECT_EQ(VXGameSave::getDataById(StoreId::kShieldProps), 0);
 
