@@ -49,6 +49,7 @@ void Scheduler::unscheduleUpdate(Ref* target) {
     for (auto& e : updates_) {
         if (e->target == target && !e->removed) {
             e->removed = true;
+            sweepDue_ = true;
         }
     }
     compact(updates_);
@@ -73,7 +74,12 @@ void Scheduler::schedule(Ref* target, std::string_view key, Callback callback, f
                          unsigned repeat, float delay, bool paused) {
     for (auto& e : timers_) {
         if (e->target == target && e->key == key && !e->removed) {
-            e->callback = std::move(callback);
+            if (e->running) {
+                e->next = std::move(callback);
+                e->hasNext = true;
+            } else {
+                e->callback = std::move(callback);
+            }
             e->interval = std::max(0.0f, interval);
             e->repeat = repeat;
             e->delay = std::max(0.0f, delay);
@@ -97,6 +103,7 @@ void Scheduler::unschedule(Ref* target, std::string_view key) {
     for (auto& e : timers_) {
         if (e->target == target && e->key == key) {
             e->removed = true;
+            sweepDue_ = true;
         }
     }
     compact(timers_);
@@ -113,6 +120,7 @@ void Scheduler::unscheduleAllForTarget(Ref* target) {
         for (auto& e : *list) {
             if (e->target == target) {
                 e->removed = true;
+                sweepDue_ = true;
             }
         }
         compact(*list);
@@ -155,8 +163,8 @@ void Scheduler::compact(std::vector<EntryPtr>& list) {
     if (ticking_ > 0) {
         return;
     }
-    // Removed entries held nowhere else go back to the spare pool (bounded, so a burst of timers
-    // does not keep its memory for good); the rest go with the list's tail, as before.
+    // Removed entries go back to the spare pool (bounded, so a burst of timers does not keep its
+    // memory for good); the rest go with the list's tail.
     constexpr std::size_t kMostSpare = 256;
     const std::size_t firstSpare = spare_.size();
     std::size_t kept = 0;
@@ -166,7 +174,7 @@ void Scheduler::compact(std::vector<EntryPtr>& list) {
                 std::swap(list[kept], list[i]);
             }
             ++kept;
-        } else if (list[i].use_count() == 1 && spare_.size() < kMostSpare) {
+        } else if (spare_.size() < kMostSpare) {
             spare_.push_back(std::move(list[i]));
         }
     }
@@ -175,14 +183,16 @@ void Scheduler::compact(std::vector<EntryPtr>& list) {
     // it may run a node's destructor, which may unschedule: by now the lists are whole again.
     for (std::size_t i = firstSpare; i < spare_.size(); ++i) {
         Callback gone = std::move(spare_[i]->callback);
+        Callback goneNext = std::move(spare_[i]->next);
         spare_[i]->callback = nullptr;
+        spare_[i]->next = nullptr;
         spare_[i]->target = nullptr;
     }
 }
 
 Scheduler::EntryPtr Scheduler::freshEntry() {
     if (spare_.empty()) {
-        return std::make_shared<Entry>();
+        return std::make_unique<Entry>();
     }
     EntryPtr entry = std::move(spare_.back());
     spare_.pop_back();
@@ -194,48 +204,58 @@ Scheduler::EntryPtr Scheduler::freshEntry() {
 }
 
 void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
-    // Entries appended during this walk were added in this tick and wait for the next one.
+    // Entries appended during this walk were added in this tick and wait for the next one. The
+    // list may grow meanwhile; its entries stay where they are, so each is read where it lives.
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count && i < list.size(); ++i) {
-        EntryPtr e = list[i];
-        if (e->removed || e->paused || e->addedInTick == tickCount_) {
+        Entry& e = *list[i];
+        if (e.removed || e.paused || e.addedInTick == tickCount_) {
             continue;
         }
         if (!timers) {
-            // A step's callback is never replaced, and `e` keeps the entry alive through it, so
-            // it runs in place; a timer's may be rescheduled from inside and runs from a copy.
-            TargetGuard guard(e->target);
-            e->callback(dt);
+            fire(e, dt, false);
             continue;
         }
-        e->elapsed += static_cast<double>(dt);
-        if (!e->delayDone) {
-            if (!reachedLength(e->elapsed, e->delay)) {
+        e.elapsed += static_cast<double>(dt);
+        if (!e.delayDone) {
+            if (!reachedLength(e.elapsed, e.delay)) {
                 continue;
             }
-            e->delayDone = true;
-        } else if (!reachedLength(e->elapsed, e->interval)) {
+            e.delayDone = true;
+        } else if (!reachedLength(e.elapsed, e.interval)) {
             continue;
         }
         // Fire once; a long frame keeps the timer's phase but does not fire it twice. A fire
         // within the slack of its time leaves the hair it was short as a tiny negative phase.
-        const auto fired = static_cast<float>(e->elapsed);
-        if (e->delay > 0.0f && e->timesFired == 0) {
-            e->elapsed = 0.0;
-        } else if (e->interval > 0.0f) {
-            const double interval = e->interval;
-            e->elapsed -= interval * std::floor(e->elapsed / interval + kTimeEndSlack);
+        const auto fired = static_cast<float>(e.elapsed);
+        if (e.delay > 0.0f && e.timesFired == 0) {
+            e.elapsed = 0.0;
+        } else if (e.interval > 0.0f) {
+            const double interval = e.interval;
+            e.elapsed -= interval * std::floor(e.elapsed / interval + kTimeEndSlack);
         } else {
-            e->elapsed = 0.0;
+            e.elapsed = 0.0;
         }
-        ++e->timesFired;
-        const bool last = e->repeat != repeatForever && e->timesFired > e->repeat;
-        if (last) {
-            e->removed = true;
+        ++e.timesFired;
+        if (e.repeat != repeatForever && e.timesFired > e.repeat) {
+            e.removed = true;
+            sweepDue_ = true;
         }
-        TargetGuard guard(e->target);
-        Callback callback = e->callback;
-        callback(fired);
+        fire(e, fired, true);
+    }
+}
+
+void Scheduler::fire(Entry& e, float dt, bool timer) {
+    TargetGuard guard(e.target);
+    e.running = true;
+    e.callback(dt);
+    e.running = false;
+    // Only a timer can be given a new callback while it runs (a step registered again is left
+    // as it is).
+    if (timer && e.hasNext) {
+        e.hasNext = false;
+        e.callback = std::move(e.next);
+        e.next = nullptr;
     }
 }
 
@@ -253,20 +273,32 @@ void Scheduler::tick(float dt) {
     runList(updates_, dt, false);
     runList(timers_, dt, true);
     --ticking_;
-    compact(updates_);
-    compact(timers_);
+    if (ticking_ == 0) {
+        cleared_.clear();
+    }
+    if (sweepDue_ && ticking_ == 0) {
+        sweepDue_ = false;
+        compact(updates_);
+        compact(timers_);
+    }
 }
 
 void Scheduler::clear() {
     for (auto* list : {&updates_, &timers_}) {
         for (auto& e : *list) {
             e->removed = true;
+            sweepDue_ = true;
         }
     }
     std::vector<EntryPtr> oldUpdates;
     std::vector<EntryPtr> oldTimers;
     std::swap(oldUpdates, updates_);
     std::swap(oldTimers, timers_);
+    // A callback that clears the scheduler is still running: its entry stays until the tick ends.
+    if (ticking_ > 0) {
+        cleared_.push_back(std::move(oldUpdates));
+        cleared_.push_back(std::move(oldTimers));
+    }
 }
 
 }  // namespace engine

@@ -269,6 +269,54 @@ TEST_F(SchedulerTest, ATimerMayUnscheduleItselfAndScheduleAnother) {
     EXPECT_EQ(second, 2);
 }
 
+// Timers run in place, not from a copy: one that gives itself a new callback, or clears the whole
+// scheduler, from inside its own call must still finish that call on what it captured.
+TEST_F(SchedulerTest, ATimerMayReplaceItsOwnCallbackOrClearTheSchedulerWhileItRuns) {
+    Node* n = Node::create();
+    scene->addChild(n);
+    std::vector<std::string> calls;
+    const std::string first = "first call, long enough to live on the heap";
+    n->schedule(
+        [&calls, &n, first](float) {
+            n->schedule([&calls](float) { calls.emplace_back("second"); }, "t", 0.0f);
+            calls.push_back(first);
+        },
+        "t", 0.0f);
+    step(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{first, "second", "second"}));
+
+    std::vector<std::string> cleared;
+    Node* other = Node::create();
+    scene->addChild(other);
+    const std::string mine = "the clearing timer's own capture, kept to its end";
+    other->schedule(
+        [&cleared, mine](float) {
+            Stage::instance().scheduler().clear();
+            cleared.push_back(mine);
+        },
+        "clear", 0.0f);
+    step();
+    ASSERT_EQ(cleared, std::vector<std::string>{mine});
+    step(2);
+    EXPECT_EQ(cleared.size(), 1u) << "nothing runs once the scheduler is clear";
+    EXPECT_EQ(Stage::instance().scheduler().entryCount(), 0u);
+}
+
+TEST_F(SchedulerTest, TheStepOrderListsTheRegisteredStepsAsTheyRun) {
+    Stepper* a = add("a");
+    Stepper* b = add("b");
+    Stepper* c = add("c");
+    c->scheduleUpdate();
+    a->scheduleUpdate();
+    b->scheduleUpdate();
+    b->pause();
+    const auto& scheduler = Stage::instance().scheduler();
+    EXPECT_EQ(scheduler.stepOrder(), (std::vector<const engine::Ref*>{c, a, b}))
+        << "a paused step keeps its place";
+    a->unscheduleUpdate();
+    EXPECT_EQ(scheduler.stepOrder(), (std::vector<const engine::Ref*>{c, b}));
+}
+
 // Removed timers are kept for reuse: the next timer must start from nothing, and what the old
 // one captured must go when it is removed, not when its entry is next used.
 TEST_F(SchedulerTest, ATimerAfterARemovedOneStartsAfreshAndTheOldCaptureIsReleased) {

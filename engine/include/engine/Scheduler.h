@@ -10,6 +10,11 @@
 // The target of a callback is retained while the callback runs, so a handler may remove its
 // own node. A frame time that is NaN, infinite or negative is logged and taken as 0.
 //
+// Entries run in place: a tick neither copies an entry nor its callback. An entry lives until
+// the end of the tick in which it was removed, so one removed (or the whole scheduler cleared)
+// from inside its own callback finishes that call; a timer given a new callback from inside its
+// own takes it when the running one returns.
+//
 // Timers and actions share one end rule (reachedLength): time is added up in double, and a time
 // within a millionth of the length has reached it. Frame times such as 1/60 s are not exact in
 // binary, so without the slack a 1-second timer at 60 frames per second would fire in frame 61.
@@ -75,6 +80,8 @@ class Scheduler {
         Ref* target = nullptr;
         std::string key;  // empty for per-frame steps
         Callback callback;
+        // A callback given while this one runs; it takes over when the running one returns.
+        Callback next;
         float interval = 0.0f;
         unsigned repeat = 0;
         float delay = 0.0f;
@@ -83,11 +90,15 @@ class Scheduler {
         bool delayDone = false;
         bool paused = false;
         bool removed = false;
+        bool running = false;
+        bool hasNext = false;
         uint64_t addedInTick = 0;
     };
-    using EntryPtr = std::shared_ptr<Entry>;
+    // Owned by the lists; a list may grow while a tick walks it, the entries stay where they are.
+    using EntryPtr = std::unique_ptr<Entry>;
 
     void runList(std::vector<EntryPtr>& list, float dt, bool timers);
+    void fire(Entry& e, float dt, bool timer);
     void compact(std::vector<EntryPtr>& list);
     // Entries come from and go back to `spare_`, so timers that come and go (a coin's flight,
     // a banner's delay) do not allocate once the game has run a while.
@@ -96,9 +107,13 @@ class Scheduler {
     std::vector<EntryPtr> updates_;
     std::vector<EntryPtr> timers_;
     std::vector<EntryPtr> spare_;
+    // Lists cleared during a tick; they go when the tick is over.
+    std::vector<std::vector<EntryPtr>> cleared_;
     std::function<void(float)> preTick_;
     uint64_t tickCount_ = 0;
     int ticking_ = 0;
+    // An entry was removed during the tick: the sweep at its end has work to do.
+    bool sweepDue_ = false;
 };
 
 }  // namespace engine
