@@ -100,6 +100,8 @@ engine::Sprite* pictureOrEmpty(const char* file) {
 
 }  // namespace
 
+VXControlLayer::~VXControlLayer() = default;
+
 VXControlLayer* VXControlLayer::create() {
     return engine::createAutoreleased<VXControlLayer>();
 }
@@ -670,6 +672,7 @@ void VXControlLayer::initGuideLayer() {
             setHudPauseToggleEnabled(false);
             VXGameSave::updateValue(StoreId::kTutorialStage, 2);
             getParent()->addChild(guide, kGuideLayerTag, kGuideLayerTag);
+            guide_ = guide;
             MapLayer_->showGuideRoad();
             return;
         }
@@ -738,9 +741,11 @@ void VXControlLayer::goToRealGame() {
 }
 
 VXGameGuide* VXControlLayer::guideNode() const {
-    engine::Node* parent = getParent();
-    return parent != nullptr ? dynamic_cast<VXGameGuide*>(parent->getChildByTag(kGuideLayerTag))
-                             : nullptr;
+    // Asked every frame of the tutorial and at every touch: the guide is kept, not looked up.
+    VXGameGuide* guide = guide_.get();
+    return guide != nullptr && guide->getParent() != nullptr && guide->getParent() == getParent()
+               ? guide
+               : nullptr;
 }
 
 void VXControlLayer::setHudPauseToggleEnabled(bool enabled) {

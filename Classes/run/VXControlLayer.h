@@ -21,6 +21,7 @@
 #include "engine/Events.h"
 #include "engine/Label.h"
 #include "engine/Node.h"
+#include "engine/Ref.h"
 #include "engine/Sprite.h"
 
 namespace engine {
@@ -139,7 +140,7 @@ class VXControlLayer : public engine::Layer {
     VXControlLayer() = default;
 
   protected:
-    ~VXControlLayer() override = default;
+    ~VXControlLayer() override;
 
   private:
     // Entry, in its order; split for reading.
@@ -175,4 +176,6 @@ class VXControlLayer : public engine::Layer {
     VXGameHud* GameHud_ = nullptr;
     bool GuideOver_ = false;
     bool entered_ = false;  // entry ran (a resume must not build the run again)
+    // The tutorial guide this layer put beside itself in the first run.
+    engine::RefPtr<VXGameGuide> guide_;
 };
