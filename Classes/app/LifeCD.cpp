@@ -25,10 +25,16 @@ LifeCD* s_instance = nullptr;
 // of a restore off the file.
 int s_heldWrites = 0;
 
+// A file that already gives back these hearts needs no write: a new player's file says
+// nothing, which a launch reads as full hearts and no stamp.
 void writeHearts() {
     engine::SettingsStore& store = engine::Services::instance().settings();
-    store.setInt(kKeyLife, LIFE);
-    store.setInt(kKeyLifeRecoverStart, LIFE_RECOVER_START);
+    if (store.getInt(kKeyLife, LifeCD::kMaxLife) != LIFE ||
+        store.getInt(kKeyLifeRecoverStart, 0) != LIFE_RECOVER_START) {
+        store.setInt(kKeyLife, LIFE);
+        store.setInt(kKeyLifeRecoverStart, LIFE_RECOVER_START);
+    }
+    // Whatever else waits unwritten goes with it.
     store.flush();
 }
 

@@ -130,10 +130,14 @@ bool VXStart::init() {
     const engine::Size win = engine::Stage::instance().getVisibleSize();
 
     unlockMode = 1;
-    setRankTime();
-    if (VXRank* rank = VXRank::create()) {
-        root->addChild(rank);
-        rank->setPosition(200, win.height / 2 + 20);
+    {
+        // The board's clock and the player's place on it change together.
+        VXGameSave::Transaction board;
+        setRankTime();
+        if (VXRank* rank = VXRank::create()) {
+            root->addChild(rank);
+            rank->setPosition(200, win.height / 2 + 20);
+        }
     }
 
     if (layoutRoot != nullptr) {

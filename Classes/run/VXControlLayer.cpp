@@ -157,6 +157,9 @@ void VXControlLayer::onEnterTransitionDidFinish() {
     }
     buildButtons();
 
+    // What entering the run changes in the store (the bounty rules seen, a shield taken, the
+    // tutorial begun) reaches the file together.
+    VXGameSave::Transaction entry;
     const int tutorialStage = VXGameSave::getDataById(StoreId::kTutorialStage);
     if (g_nCurMode == kModeBounty) {
         if (GameHud_ != nullptr) {

@@ -29,8 +29,8 @@ struct FileCase {
     int best;          // stored value 4 as read
     bool musicOn;      // stored value 0 as read
     int life;          // hearts after readGameData
-    // Lines logged while loading and reading (-1: not checked, see below); a damaged file adds
-    // the line that says where it was copied before the hearts' save replaced it.
+    // Lines logged while loading, reading and saving once (-1: not checked, see below); a
+    // damaged file adds the line that says where it was copied before the save replaced it.
     int logLines;
 };
 
@@ -76,10 +76,13 @@ TEST_P(DamagedFileTest, GameLoadsWhatItCanAndTheNextSaveHealsTheFile) {
     EXPECT_EQ(VXGameSave::getDataById(StoreId::kBestScore), c.best);
     EXPECT_EQ(VXGameSave::getMusicSwitch(), c.musicOn);
     EXPECT_EQ(LIFE, c.life);
+
+    // One save through the store rewrites the whole file in its own format. What was skipped is
+    // not lost: the file as it was is kept beside the new one.
+    VXGameSave::updateValue(StoreId::kRankScore, 77);
     if (c.logLines >= 0) {
         EXPECT_EQ(logs->lines.size(), static_cast<std::size_t>(c.logLines));
     }
-    // What was skipped is not lost: the file as it was is kept beside the new one.
     const std::vector<std::string> copies = damagedCopies(dataDir);
     if (damaged) {
         ASSERT_EQ(copies.size(), 1u);
@@ -90,8 +93,6 @@ TEST_P(DamagedFileTest, GameLoadsWhatItCanAndTheNextSaveHealsTheFile) {
         EXPECT_TRUE(copies.empty());
     }
 
-    // One save through the store rewrites the whole file in its own format.
-    VXGameSave::updateValue(StoreId::kRankScore, 77);
     resetGameProcessState();
     reopenStore();
     logs->lines.clear();

@@ -73,9 +73,13 @@ TEST_F(HeartsTest, FreshInstallHasFiveHeartsAndNoTimer) {
     EXPECT_EQ(LIFE_RECOVER_START, 0);
     EXPECT_FALSE(LifeCD::getInstance()->isActive());
     EXPECT_TRUE(events.empty());
-    reopenStore();
-    EXPECT_EQ(store().getInt(kKeyLife, -1), 5);
-    EXPECT_EQ(store().getInt(kKeyLifeRecoverStart, -1), 0);
+    // A new player's empty file already means full hearts: the launch writes nothing, and a
+    // launch after a kill finds the same.
+    EXPECT_EQ(store().filesWritten(), 0u);
+    killAndRelaunch(60);
+    EXPECT_EQ(LIFE, 5);
+    EXPECT_EQ(LIFE_RECOVER_START, 0);
+    EXPECT_FALSE(LifeCD::getInstance()->isActive());
 }
 
 TEST_F(HeartsTest, SpentHeartComesBackAfterEightMinutes) {
