@@ -60,7 +60,25 @@ constexpr float kRankRivalLeave = 0.2f;
 constexpr float kRankDuration = 2.3f;
 constexpr float kRankMaxLoss = 123.0f;  // how far below the player's best the rival may stand
 constexpr int kRivalAvatars = 5;
-constexpr int kRivalNames = 19;
+// Across the middle of a card: the avatar's, the name's and the score's centres, and the least
+// room left between the name and either neighbour.
+constexpr float kRankAvatarX = 30.0f;
+constexpr float kRankNameX = 90.0f;
+constexpr float kRankScoreX = 165.0f;
+constexpr float kRankNameGap = 4.0f;
+
+// A label centred at (x, y) where it fits between `left` and `right`; one that does not fit its
+// place moves to stand inside the room, and one wider than the room is made smaller to fill it.
+void placeBetween(engine::Node* label, float x, float y, float left, float right) {
+    const float room = right - left;
+    const float width = label->getContentSize().width;
+    if (width > room && room > 0.0f && width > 0.0f) {
+        label->setScale(room / width);
+    }
+    const float shown = width * label->getScaleX();
+    const float start = std::max(left, std::min(x - shown / 2.0f, right - shown));
+    label->setPosition(start + label->getAnchorPoint().x * shown, y);
+}
 
 // ---- revival --------------------------------------------------------------------------------
 constexpr float kRevivalX = 275.0f;
@@ -540,21 +558,30 @@ void VXGameHud::upateRank() {
         }
         addAt(overlay, card, position);
         const float y = card->getContentSize().height / 2.0f;
-        addAt(card, engine::Sprite::create(formatInt("rank/phb_tx%d.png", avatar)), {30.0f, y});
+        engine::Sprite* face = engine::Sprite::create(formatInt("rank/phb_tx%d.png", avatar));
+        addAt(card, face, {kRankAvatarX, y});
+        engine::BitmapFontLabel* scoreText =
+            engine::BitmapFontLabel::create(formatInt("%d", shownScore), "font/ziti_3.fnt");
+        if (scoreText != nullptr) {
+            scoreText->setScale(0.8f);
+            scoreText->setPosition(kRankScoreX, y);
+        }
         if (auto* label = engine::SystemFontLabel::create(name, "arial", 15.0f)) {
             label->setTextColor(nameColor);
-            addAt(card, label, {90.0f, y});
+            const float left = face != nullptr ? face->getBoundingBox().maxX() : kRankAvatarX;
+            const float right = scoreText != nullptr ? scoreText->getBoundingBox().minX()
+                                                     : card->getContentSize().width;
+            placeBetween(label, kRankNameX, y, left + kRankNameGap, right - kRankNameGap);
+            card->addChild(label);
         }
-        if (auto* scoreText = engine::BitmapFontLabel::create("0", "font/ziti_3.fnt")) {
-            scoreText->setString(formatInt("%d", shownScore));
-            scoreText->setScale(0.8f);
-            addAt(card, scoreText, {165.0f, y});
+        if (scoreText != nullptr) {
+            card->addChild(scoreText);
         }
         return card;
     };
 
     const int rivalAvatar = truncToInt(random.uniform() * kRivalAvatars + 1.0f);
-    const int rivalNameIndex = truncToInt(random.uniform() * kRivalNames + 1.0f);
+    const int rivalNameIndex = truncToInt(random.uniform() * kRankRivalNames + 1.0f);
     auto* rival = buildCard({w / 2.0f, h / 2.0f + 40.0f}, rivalAvatar, madeUpName(rivalNameIndex),
                             engine::Color4{0, 0, 0, 255}, rivalScore);
     auto* player =

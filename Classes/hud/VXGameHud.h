@@ -28,6 +28,9 @@ inline constexpr int kHudRankOverlayTag = 10001;
 inline constexpr int kHudFlyPropTag = 1000;
 // Gold a revival costs.
 inline constexpr int kRevivalPrice = 2000;
+// The rank-up card's rival is one of the made-up players 1..kRankRivalNames (the one after them
+// for a draw of exactly 1).
+inline constexpr int kRankRivalNames = 19;
 
 class VXGameHud : public engine::Layer {
   public:

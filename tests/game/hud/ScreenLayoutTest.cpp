@@ -701,12 +701,19 @@ TEST_F(ScreenLayoutTest, PauseRevivalAndResults) {
     expectClean("results panel", runWorld());
 
     hud->removeChildByTag(kHudMessageBoxTag);
-    // The rival's loss, avatar and name: name 2, eight characters. (The longest names, twelve
-    // characters, do not fit between the avatar and the score the card places at x 30 and 165.)
-    random->script({0.5f, 0.5f, 0.06f});
-    hud->upateRank();
-    step();
-    expectClean("rank-up", runWorld());
+    // The rival may be any made-up player the draw can give, the longest names (twelve
+    // characters) among them: the rival's loss, avatar and name are drawn in that order.
+    for (int name = 1; name <= kRankRivalNames + 1; ++name) {
+        SCOPED_TRACE(kMadeUpNames[name]);
+        const float draw =
+            name > kRankRivalNames ? 1.0f : (static_cast<float>(name) - 0.5f) / kRankRivalNames;
+        random->script({0.5f, 0.5f, draw});
+        hud->upateRank();
+        step();
+        expectClean(std::string("rank-up against ") + kMadeUpNames[name], runWorld());
+        hud->removeChildByTag(kHudRankOverlayTag);
+        hud->unschedule("backForRank");
+    }
 }
 
 TEST_F(ScreenLayoutTest, BountyRulesOfTheFirstBountyRun) {
