@@ -1,6 +1,7 @@
 #include "VXGameHud.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -123,6 +124,13 @@ std::string formatInt(const char* format, int value) {
 
 void playEffect(int id) {
     VXGameSound::sharedEngine()->playEffectById(id, false);
+}
+
+// "%d" of a number, without the formatting machinery.
+std::string decimalText(int value) {
+    char text[16];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
 }
 
 // A float truncated toward zero; values beyond int's range stop at its ends, NaN gives 0.
@@ -259,6 +267,8 @@ void VXGameHud::initUI() {
     addAt(this, engine::Sprite::create("game/game_bx.png"), {120.0f, h - 32.5f});
     addAt(this, engine::Sprite::create("game/game_jl.png"), {330.0f, h - 34.5f});
 
+    shownScore_ = 0;
+    shownDistance_ = 0;
     scoreLabel = makeLabel("0", "font/ziti_2.fnt");
     if (scoreLabel != nullptr) {
         scoreLabel->setScale(1.2f);
@@ -325,15 +335,18 @@ void VXGameHud::initUI() {
 
 // ---- score and distance -------------------------------------------------------------------
 
+// Both are called every frame of the run: a label is only told again when its number changed.
 void VXGameHud::updateScores(int score) {
-    if (scoreLabel != nullptr) {
-        scoreLabel->setString(formatInt("%d", score));
+    if (scoreLabel != nullptr && score != shownScore_) {
+        shownScore_ = score;
+        scoreLabel->setString(decimalText(score));
     }
 }
 
 void VXGameHud::updateDistance(int metres) {
-    if (distanceLabel != nullptr) {
-        distanceLabel->setString(formatInt("%d", metres));
+    if (distanceLabel != nullptr && metres != shownDistance_) {
+        shownDistance_ = metres;
+        distanceLabel->setString(decimalText(metres));
     }
 }
 

@@ -138,4 +138,7 @@ class VXGameHud : public engine::Layer {
 
     bool IsPause_ = false;
     VXControlLayer* ControlLayer_ = nullptr;
+    // The numbers the score and distance labels show now.
+    int shownScore_ = 0;
+    int shownDistance_ = 0;
 };

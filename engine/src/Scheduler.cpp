@@ -213,7 +213,10 @@ void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
             continue;
         }
         if (!timers) {
-            fire(e, dt, false);
+            // A step's callback is never replaced (registering again does nothing), so it runs
+            // as it stands.
+            TargetGuard guard(e.target);
+            e.callback(dt);
             continue;
         }
         e.elapsed += static_cast<double>(dt);
@@ -241,18 +244,16 @@ void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
             e.removed = true;
             sweepDue_ = true;
         }
-        fire(e, fired, true);
+        fireTimer(e, fired);
     }
 }
 
-void Scheduler::fire(Entry& e, float dt, bool timer) {
+void Scheduler::fireTimer(Entry& e, float dt) {
     TargetGuard guard(e.target);
     e.running = true;
     e.callback(dt);
     e.running = false;
-    // Only a timer can be given a new callback while it runs (a step registered again is left
-    // as it is).
-    if (timer && e.hasNext) {
+    if (e.hasNext) {
         e.hasNext = false;
         e.callback = std::move(e.next);
         e.next = nullptr;

@@ -98,7 +98,7 @@ class Scheduler {
     using EntryPtr = std::unique_ptr<Entry>;
 
     void runList(std::vector<EntryPtr>& list, float dt, bool timers);
-    void fire(Entry& e, float dt, bool timer);
+    void fireTimer(Entry& e, float dt);
     void compact(std::vector<EntryPtr>& list);
     // Entries come from and go back to `spare_`, so timers that come and go (a coin's flight,
     // a banner's delay) do not allocate once the game has run a while.
