@@ -200,8 +200,23 @@ void VXMapLayer::update(float dt) {
     for (VXBox* box : recycled) {
         letGoOfBox(box);
     }
-    for (VXBox* box : recycled) {
-        boxArray_.eraseObject(box);
+    // In one pass: the recycled boxes are, in their order, a part of the array.
+    std::vector<VXBox*>& items = boxArray_.raw();
+    std::size_t found = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (found < recycled.size() && items[i] == recycled[found]) {
+            ++found;
+        } else {
+            items[kept++] = items[i];
+        }
+    }
+    items.resize(kept);
+    for (std::size_t i = 0; i < found; ++i) {
+        recycled[i]->release();  // the array's reference
+    }
+    for (std::size_t i = found; i < recycled.size(); ++i) {
+        boxArray_.eraseObject(recycled[i]);
     }
     recycled.clear();
 

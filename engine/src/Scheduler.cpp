@@ -42,21 +42,41 @@ void Scheduler::scheduleUpdate(Ref* target, Callback step, bool paused) {
     entry->callback = std::move(step);
     entry->paused = paused;
     entry->addedInTick = tickCount_;
+    ++live_[target];
     updates_.push_back(std::move(entry));
 }
 
+bool Scheduler::hasEntries(const Ref* target) const {
+    return live_.find(target) != live_.end();
+}
+
+void Scheduler::markRemoved(Entry& e) {
+    if (e.removed) {
+        return;
+    }
+    e.removed = true;
+    sweepDue_ = true;
+    const auto it = live_.find(e.target);
+    if (it != live_.end() && --it->second == 0) {
+        live_.erase(it);
+    }
+}
+
 void Scheduler::unscheduleUpdate(Ref* target) {
+    if (!hasEntries(target)) {
+        return;
+    }
     for (auto& e : updates_) {
         if (e->target == target && !e->removed) {
-            e->removed = true;
-            sweepDue_ = true;
+            markRemoved(*e);
         }
     }
     compact(updates_);
 }
 
 bool Scheduler::hasUpdate(const Ref* target) const {
-    return std::any_of(updates_.begin(), updates_.end(),
+    return hasEntries(target) &&
+           std::any_of(updates_.begin(), updates_.end(),
                        [&](const EntryPtr& e) { return e->target == target && !e->removed; });
 }
 
@@ -96,31 +116,38 @@ void Scheduler::schedule(Ref* target, std::string_view key, Callback callback, f
     entry->delayDone = entry->delay <= 0.0f;
     entry->paused = paused;
     entry->addedInTick = tickCount_;
+    ++live_[target];
     timers_.push_back(std::move(entry));
 }
 
 void Scheduler::unschedule(Ref* target, std::string_view key) {
+    if (!hasEntries(target)) {
+        return;
+    }
     for (auto& e : timers_) {
         if (e->target == target && e->key == key) {
-            e->removed = true;
-            sweepDue_ = true;
+            markRemoved(*e);
         }
     }
     compact(timers_);
 }
 
 bool Scheduler::isScheduled(const Ref* target, std::string_view key) const {
-    return std::any_of(timers_.begin(), timers_.end(), [&](const EntryPtr& e) {
-        return e->target == target && e->key == key && !e->removed;
-    });
+    return hasEntries(target) &&
+           std::any_of(timers_.begin(), timers_.end(), [&](const EntryPtr& e) {
+               return e->target == target && e->key == key && !e->removed;
+           });
 }
 
 void Scheduler::unscheduleAllForTarget(Ref* target) {
+    // Most nodes that come and go (the track's boxes) have nothing scheduled: no walk for them.
+    if (!hasEntries(target)) {
+        return;
+    }
     for (auto* list : {&updates_, &timers_}) {
         for (auto& e : *list) {
             if (e->target == target) {
-                e->removed = true;
-                sweepDue_ = true;
+                markRemoved(*e);
             }
         }
         compact(*list);
@@ -128,6 +155,9 @@ void Scheduler::unscheduleAllForTarget(Ref* target) {
 }
 
 void Scheduler::pauseTarget(Ref* target) {
+    if (!hasEntries(target)) {
+        return;
+    }
     for (auto* list : {&updates_, &timers_}) {
         for (auto& e : *list) {
             if (e->target == target) {
@@ -138,6 +168,9 @@ void Scheduler::pauseTarget(Ref* target) {
 }
 
 void Scheduler::resumeTarget(Ref* target) {
+    if (!hasEntries(target)) {
+        return;
+    }
     for (auto* list : {&updates_, &timers_}) {
         for (auto& e : *list) {
             if (e->target == target) {
@@ -148,6 +181,9 @@ void Scheduler::resumeTarget(Ref* target) {
 }
 
 bool Scheduler::isTargetPaused(const Ref* target) const {
+    if (!hasEntries(target)) {
+        return false;
+    }
     for (const auto* list : {&updates_, &timers_}) {
         for (const auto& e : *list) {
             if (e->target == target && !e->removed) {
@@ -241,8 +277,7 @@ void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
         }
         ++e.timesFired;
         if (e.repeat != repeatForever && e.timesFired > e.repeat) {
-            e.removed = true;
-            sweepDue_ = true;
+            markRemoved(e);
         }
         fireTimer(e, fired);
     }
@@ -287,10 +322,10 @@ void Scheduler::tick(float dt) {
 void Scheduler::clear() {
     for (auto* list : {&updates_, &timers_}) {
         for (auto& e : *list) {
-            e->removed = true;
-            sweepDue_ = true;
+            markRemoved(*e);
         }
     }
+    live_.clear();
     std::vector<EntryPtr> oldUpdates;
     std::vector<EntryPtr> oldTimers;
     std::swap(oldUpdates, updates_);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -97,6 +98,9 @@ class Scheduler {
     // Owned by the lists; a list may grow while a tick walks it, the entries stay where they are.
     using EntryPtr = std::unique_ptr<Entry>;
 
+    // Whether `target` has an entry not removed.
+    bool hasEntries(const Ref* target) const;
+    void markRemoved(Entry& e);
     void runList(std::vector<EntryPtr>& list, float dt, bool timers);
     void fireTimer(Entry& e, float dt);
     void compact(std::vector<EntryPtr>& list);
@@ -114,6 +118,10 @@ class Scheduler {
     int ticking_ = 0;
     // An entry was removed during the tick: the sweep at its end has work to do.
     bool sweepDue_ = false;
+    // Entries not removed, by target, so that the many nodes without any (the track's boxes,
+    // which come and go every frame) cost no walk of the lists when they enter, leave or are
+    // cleaned up. Only looked up, never walked: its order does not matter.
+    std::unordered_map<const Ref*, unsigned> live_;
 };
 
 }  // namespace engine
