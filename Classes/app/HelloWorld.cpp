@@ -158,14 +158,14 @@ bool HelloWorld::init() {
     sound->playBackgroundMusic(kMenuMusic, true);
 
     for (const char* sheet : kSpriteSheets) {
-        engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet);
+        engine::FrameLibrary::instance().loadSheet(sheet);
     }
-    engine::ArmatureDataManager& armatures = engine::ArmatureDataManager::instance();
+    engine::ArmatureLibrary& armatures = engine::ArmatureLibrary::instance();
     const char* const* groups[] = {kHeroArmatureNames, kPetArmatureNames};
     for (const char* const* names : groups) {
         for (int i = 0; i < 3; ++i) {
-            armatures.loadFileAsync(armatureFile(names[i]), this,
-                                    [this](float percent) { dataLoaded(percent); });
+            armatures.loadAsync(armatureFile(names[i]), this,
+                                [this](float percent) { dataLoaded(percent); });
         }
     }
     startMenuShown = false;

@@ -61,7 +61,7 @@ engine::Widget* addLayout(engine::Node* layer, const std::string& fileName) {
 }
 
 void setText(engine::Widget* widget, const std::string& text) {
-    if (auto* bitmap = dynamic_cast<engine::TextBMFont*>(widget)) {
+    if (auto* bitmap = dynamic_cast<engine::BitmapText*>(widget)) {
         bitmap->setString(text);
     } else if (auto* plain = dynamic_cast<engine::Text*>(widget)) {
         plain->setString(text);
@@ -69,7 +69,7 @@ void setText(engine::Widget* widget, const std::string& text) {
 }
 
 std::string getText(engine::Widget* widget) {
-    if (auto* bitmap = dynamic_cast<engine::TextBMFont*>(widget)) {
+    if (auto* bitmap = dynamic_cast<engine::BitmapText*>(widget)) {
         return bitmap->getString();
     }
     if (auto* plain = dynamic_cast<engine::Text*>(widget)) {

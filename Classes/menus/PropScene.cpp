@@ -79,7 +79,7 @@ void giveBackRunStart(int fee, const char* why) {
     }
 }
 
-// An armature of the loading scene's cache at `position`, playing `animation`, or null (logged
+// An armature the loading scene loaded, at `position`, playing `animation`, or null (logged
 // by the engine) when it is not loaded.
 engine::Armature* addArmature(engine::Node* layer, const char* name, const engine::Vec2& position,
                               const char* animation, int tag) {

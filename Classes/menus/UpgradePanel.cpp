@@ -52,17 +52,17 @@ bool UpgradePanel::initPanel(const std::string& layoutFile, int selected) {
     for (int i = 0; i < kCards; ++i) {
         checkBoxes[i] = engine::findWidgetAs<engine::CheckBox>(root, format("chb_%d", i));
         selectMarks[i] = engine::findWidgetAs<engine::Widget>(root, format("Image_select_%d", i));
-        levelTexts[i] = engine::findWidgetAs<engine::TextBMFont>(root, format("tbf_lv_%d", i));
+        levelTexts[i] = engine::findWidgetAs<engine::BitmapText>(root, format("tbf_lv_%d", i));
         levelBars[i] = engine::findWidgetAs<engine::LoadingBar>(root, format("LoadingBar_%d", i));
         upgradeButtons[i] = engine::findWidgetAs<engine::Button>(root, format("btn_upgrade_%d", i));
         goldBonusTexts[i] =
-            engine::findWidgetAs<engine::TextBMFont>(root, format("tbf_coin_%d", i));
+            engine::findWidgetAs<engine::BitmapText>(root, format("tbf_coin_%d", i));
         scoreBonusTexts[i] =
-            engine::findWidgetAs<engine::TextBMFont>(root, format("tbf_score_%d", i));
+            engine::findWidgetAs<engine::BitmapText>(root, format("tbf_score_%d", i));
         // The price sits on its button: look there, so another card's price is never taken.
         priceTexts[i] = upgradeButtons[i] == nullptr
                             ? nullptr
-                            : engine::findWidgetAs<engine::TextBMFont>(upgradeButtons[i],
+                            : engine::findWidgetAs<engine::BitmapText>(upgradeButtons[i],
                                                                        format("tbf_upgrade_%d", i));
 
         if (checkBoxes[i] != nullptr) {

@@ -25,12 +25,12 @@ class UpgradePanel : public engine::Layer {
     // The widgets of card i, bound by the creation step (null where the layout lacks one).
     engine::CheckBox* checkBoxes[kCards] = {};
     engine::Widget* selectMarks[kCards] = {};
-    engine::TextBMFont* levelTexts[kCards] = {};
+    engine::BitmapText* levelTexts[kCards] = {};
     engine::LoadingBar* levelBars[kCards] = {};
     engine::Button* upgradeButtons[kCards] = {};
-    engine::TextBMFont* priceTexts[kCards] = {};
-    engine::TextBMFont* goldBonusTexts[kCards] = {};
-    engine::TextBMFont* scoreBonusTexts[kCards] = {};
+    engine::BitmapText* priceTexts[kCards] = {};
+    engine::BitmapText* goldBonusTexts[kCards] = {};
+    engine::BitmapText* scoreBonusTexts[kCards] = {};
 
     // Figures of a data row at level L: bonus percents and the price of the next upgrade.
     static int goldBonusPercent(int row, int level);

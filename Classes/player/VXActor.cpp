@@ -72,9 +72,8 @@ void burst(VXBox* box) {
 VXActor::~VXActor() = default;
 
 VXActor* VXActor::createActor(int type) {
-    // The cache logs an unknown name itself.
-    engine::SpriteFrame* frame =
-        engine::SpriteFrameCache::instance().getSpriteFrameByName(kBodyFrame);
+    // The frame library logs an unknown name itself.
+    engine::SpriteFrame* frame = engine::FrameLibrary::instance().frame(kBodyFrame);
     if (frame == nullptr) {
         return nullptr;
     }

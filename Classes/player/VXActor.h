@@ -31,7 +31,7 @@ inline constexpr int kActorFlightTag = 12;  // on the hero: the flight sequence
 class VXActor : public engine::Sprite {
   public:
     // The hero of `type` (0..2) on its collision frame "game_dj_mb.png"; nullptr when the frame
-    // is missing (the sprite-frame cache logs the name).
+    // is missing (the frame library logs the name).
     static VXActor* createActor(int type);
     static VXActor* createWithSpriteFrame(engine::SpriteFrame* frame, int type);
     // The armature of a hero type, or nullptr for a type without one.

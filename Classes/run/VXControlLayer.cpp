@@ -235,11 +235,11 @@ void VXControlLayer::buildWorld() {
 }
 
 void VXControlLayer::buildButtons() {
-    engine::TextureCache& textures = engine::TextureCache::instance();
-    slidePictures_ = {engine::RefPtr<engine::Texture>(textures.addImage(kSlidePicture)),
-                      engine::RefPtr<engine::Texture>(textures.addImage(kSlidePressedPicture))};
-    jumpPictures_ = {engine::RefPtr<engine::Texture>(textures.addImage(kJumpPicture)),
-                     engine::RefPtr<engine::Texture>(textures.addImage(kJumpPressedPicture))};
+    engine::TextureLibrary& textures = engine::TextureLibrary::instance();
+    slidePictures_ = {engine::RefPtr<engine::Texture>(textures.load(kSlidePicture)),
+                      engine::RefPtr<engine::Texture>(textures.load(kSlidePressedPicture))};
+    jumpPictures_ = {engine::RefPtr<engine::Texture>(textures.load(kJumpPicture)),
+                     engine::RefPtr<engine::Texture>(textures.load(kJumpPressedPicture))};
     slideButton = pictureOrEmpty(kSlidePicture);
     slideButton->setPosition(run::buttonPlace(run::kSlideButton));
     addChild(slideButton);
@@ -649,7 +649,7 @@ void VXControlLayer::goldmodeUpdate(int which) {
                 label->setString("");
             }
             engine::Texture* texture =
-                engine::TextureCache::instance().addImage(kPropSoldOutPicture[index]);
+                engine::TextureLibrary::instance().load(kPropSoldOutPicture[index]);
             if (button != nullptr && texture != nullptr) {
                 // At the button's size, kept inside the picture so a smaller one still shows.
                 const engine::Size size = button->getContentSize();

@@ -58,9 +58,9 @@ void VXAutoScrollLayer::changeView(const std::string& fileName) {
     if (picture_ == nullptr) {
         return;
     }
-    engine::Texture* texture = engine::TextureCache::instance().addImage(fileName);
+    engine::Texture* texture = engine::TextureLibrary::instance().load(fileName);
     if (texture == nullptr) {
-        return;  // the cache has logged the missing file; the old picture stays
+        return;  // the texture library has logged the missing file; the old picture stays
     }
     const engine::Size size = picture_->getContentSize();
     engine::SpriteFrame* frame =

@@ -32,8 +32,8 @@ VXBox* VXBox::createBox(int type) {
         engine::log("VXBox: no frame for box type %d", type);
         return nullptr;
     }
-    // The cache logs an unknown name itself.
-    engine::SpriteFrame* frame = engine::SpriteFrameCache::instance().getSpriteFrameByName(name);
+    // The frame library logs an unknown name itself.
+    engine::SpriteFrame* frame = engine::FrameLibrary::instance().frame(name);
     return createWithSpriteFrame(frame, type);
 }
 

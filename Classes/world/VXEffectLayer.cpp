@@ -22,7 +22,7 @@ void VXEffectLayer::initData() {
         const world::ParticleBatchInfo& info = world::kParticleBatches[i];
         engine::ParticleBatch* batch = engine::ParticleBatch::create(info.texture, 500);
         if (batch == nullptr) {
-            continue;  // logged by the texture cache; bursts of this batch play nothing
+            continue;  // logged by the texture library; bursts of this batch play nothing
         }
         particleBatches_[i] = batch;
         addChild(batch);

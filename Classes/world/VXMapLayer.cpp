@@ -850,7 +850,7 @@ void VXMapLayer::showSpecialHit(const Vec2& pos) {
 void VXMapLayer::showLightPre(const Vec2& pos) {
     engine::Sprite* warning = engine::Sprite::createWithSpriteFrameName("PPlane11.png");
     if (warning == nullptr) {
-        return;  // the cache has logged the name; no plane comes unannounced
+        return;  // the frame library has logged the name; no plane comes unannounced
     }
     warning->setPosition(screenWidth() / 2.0f, pos.y);
     warning->setOpacity(0);

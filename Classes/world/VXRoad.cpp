@@ -24,9 +24,8 @@ std::string tileName(const char* prefix, int index) {
 }  // namespace
 
 VXRoad* VXRoad::createRoad(int type) {
-    // The cache logs an unknown name itself.
-    engine::SpriteFrame* frame =
-        engine::SpriteFrameCache::instance().getSpriteFrameByName(kRoadFrame);
+    // The frame library logs an unknown name itself.
+    engine::SpriteFrame* frame = engine::FrameLibrary::instance().frame(kRoadFrame);
     return createWithSpriteFrame(frame, type);
 }
 

@@ -4,7 +4,6 @@ namespace engine {
 
 namespace {
 Application* gApplication = nullptr;
-GLContextAttrs gAttrs;
 }  // namespace
 
 Application::Application() {
@@ -19,12 +18,6 @@ Application::~Application() {
 
 Application* Application::getInstance() {
     return gApplication;
-}
-void Application::setGLContextAttrs(const GLContextAttrs& attrs) {
-    gAttrs = attrs;
-}
-GLContextAttrs Application::getGLContextAttrs() {
-    return gAttrs;
 }
 
 }  // namespace engine

@@ -331,7 +331,7 @@ std::string armatureNameOf(const std::string& path) {
 }
 
 // What one read of a file gives. The loader thread only reads the file and parses it: it logs
-// nothing (the log sink and the texture cache belong to the main thread), so its complaints
+// nothing (the log sink and the texture library belong to the main thread), so its complaints
 // travel with the outcome and finishLoad() logs them.
 struct LoadOutcome {
     std::string name;
@@ -374,8 +374,8 @@ LoadOutcome readArmatureFile(const std::string& path, const std::string& name) {
     return out;
 }
 
-// On the main thread: logs what the read found, loads the bone pictures into the texture cache
-// and hands back the data ready for the armature cache (null when the file was refused).
+// On the main thread: logs what the read found, loads the bone pictures into the texture library
+// and hands back the data ready for the armature library (null when the file was refused).
 std::shared_ptr<const ArmatureData> finishLoad(LoadOutcome& out) {
     if (!out.data) {
         logWith(LogLevel::Error, kTag, "armature \"%s\" not loaded: %s", out.name.c_str(),
@@ -393,7 +393,7 @@ std::shared_ptr<const ArmatureData> finishLoad(LoadOutcome& out) {
         // Checked first so that a missing picture gives one line, naming its bone.
         Texture* texture = FileSystem::instance().fullPathFor(d.file).empty()
                                ? nullptr
-                               : TextureCache::instance().addImage(d.file);
+                               : TextureLibrary::instance().load(d.file);
         if (texture == nullptr) {
             logWith(LogLevel::Warning, kTag, "armature \"%s\": bone \"%s\" has no picture \"%s\"",
                     out.name.c_str(), bone.name.c_str(), d.file.c_str());
@@ -493,7 +493,7 @@ ArmatureParseResult parseArmatureJson(std::string_view text) {
 
 // ---- loading ------------------------------------------------------------------------------
 
-struct ArmatureDataManager::Impl {
+struct ArmatureLibrary::Impl {
     // Main thread only.
     struct Pending {
         RefPtr<Ref> target;
@@ -516,7 +516,7 @@ struct ArmatureDataManager::Impl {
     std::thread loader;
     // Bumped by reset(): completions of an older generation are dropped when they arrive.
     uint64_t generation = 1;
-    std::unordered_map<std::string, std::shared_ptr<const ArmatureData>> cache;
+    std::unordered_map<std::string, std::shared_ptr<const ArmatureData>> loaded;
 
     // Main thread only.
     std::map<uint64_t, Pending> pending;
@@ -589,8 +589,8 @@ struct ArmatureDataManager::Impl {
         if (outcome.data || !outcome.error.empty()) {
             std::shared_ptr<const ArmatureData> data = finishLoad(outcome);
             std::lock_guard<std::mutex> lock(mutex);
-            if (data && cache.count(outcome.name) == 0) {
-                cache.emplace(outcome.name, std::move(data));
+            if (data && loaded.count(outcome.name) == 0) {
+                loaded.emplace(outcome.name, std::move(data));
             }
         }
         auto it = pending.find(id);
@@ -609,23 +609,23 @@ struct ArmatureDataManager::Impl {
     }
 };
 
-ArmatureDataManager& ArmatureDataManager::instance() {
-    static ArmatureDataManager manager;
+ArmatureLibrary& ArmatureLibrary::instance() {
+    static ArmatureLibrary manager;
     return manager;
 }
 
-ArmatureDataManager::ArmatureDataManager() : impl_(std::make_unique<Impl>()) {
+ArmatureLibrary::ArmatureLibrary() : impl_(std::make_unique<Impl>()) {
     // The loader thread reads files and posts to the stage until this manager's destructor has
     // joined it; made first, both outlive the manager at exit.
     FileSystem::instance();
     Stage::instance();
 }
 
-ArmatureDataManager::~ArmatureDataManager() {
+ArmatureLibrary::~ArmatureLibrary() {
     impl_->stopLoader();
 }
 
-bool ArmatureDataManager::loadFile(const std::string& path) {
+bool ArmatureLibrary::load(const std::string& path) {
     const std::string name = armatureNameOf(path);
     if (isLoaded(name)) {
         return true;
@@ -636,12 +636,11 @@ bool ArmatureDataManager::loadFile(const std::string& path) {
         return false;
     }
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->cache.emplace(name, std::move(data));
+    impl_->loaded.emplace(name, std::move(data));
     return true;
 }
 
-void ArmatureDataManager::loadFileAsync(const std::string& path, Ref* target,
-                                        ProgressCallback callback) {
+void ArmatureLibrary::loadAsync(const std::string& path, Ref* target, ProgressCallback callback) {
     Impl& impl = *impl_;
     const uint64_t id = impl.nextId++;
     impl.pending.emplace(id, Impl::Pending{RefPtr<Ref>(target), std::move(callback)});
@@ -660,37 +659,37 @@ void ArmatureDataManager::loadFileAsync(const std::string& path, Ref* target,
     impl.wake.notify_one();
 }
 
-const ArmatureData* ArmatureDataManager::find(const std::string& name) const {
+const ArmatureData* ArmatureLibrary::find(const std::string& name) const {
     return findShared(name).get();
 }
 
-std::shared_ptr<const ArmatureData> ArmatureDataManager::findShared(const std::string& name) const {
+std::shared_ptr<const ArmatureData> ArmatureLibrary::findShared(const std::string& name) const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    auto it = impl_->cache.find(name);
-    return it == impl_->cache.end() ? nullptr : it->second;
+    auto it = impl_->loaded.find(name);
+    return it == impl_->loaded.end() ? nullptr : it->second;
 }
 
-void ArmatureDataManager::waitForLoader() {
+void ArmatureLibrary::waitForLoader() {
     Impl& impl = *impl_;
     std::unique_lock<std::mutex> lock(impl.mutex);
     impl.idle.wait(lock,
                    [&impl] { return impl.stopping || (impl.jobs.empty() && impl.reading == 0); });
 }
 
-int ArmatureDataManager::queuedCount() const {
+int ArmatureLibrary::queuedCount() const {
     return impl_->queued;
 }
 
-int ArmatureDataManager::finishedCount() const {
+int ArmatureLibrary::finishedCount() const {
     return impl_->finished;
 }
 
-void ArmatureDataManager::reset() {
+void ArmatureLibrary::reset() {
     impl_->stopLoader();
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         ++impl_->generation;
-        impl_->cache.clear();
+        impl_->loaded.clear();
     }
     // Released outside the map: a target's destructor may queue a load of its own.
     std::map<uint64_t, Impl::Pending> dropped;
@@ -792,7 +791,7 @@ bool Armature::init() {
 }
 
 bool Armature::init(const std::string& name) {
-    dataHolder_ = ArmatureDataManager::instance().findShared(name);
+    dataHolder_ = ArmatureLibrary::instance().findShared(name);
     if (!dataHolder_) {
         logWith(LogLevel::Error, kTag, "no armature \"%s\" is loaded", name.c_str());
         return false;

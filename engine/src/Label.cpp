@@ -400,7 +400,7 @@ bool BitmapFont::init(const std::string& fntName) {
                     full.c_str(), entry.file.c_str());
             return false;
         }
-        Texture* texture = TextureCache::instance().addImage(pagePath);
+        Texture* texture = TextureLibrary::instance().load(pagePath);
         if (texture == nullptr) {
             logWith(LogLevel::Error, kTag, "bitmap font %s: page picture %s cannot be read",
                     full.c_str(), entry.file.c_str());
@@ -448,12 +448,12 @@ float BitmapFont::kerning(uint32_t first, uint32_t second) const {
     return it == kernings_.end() ? 0.0f : it->second;
 }
 
-BitmapFontCache& BitmapFontCache::instance() {
-    static BitmapFontCache cache;
-    return cache;
+FontLibrary& FontLibrary::instance() {
+    static FontLibrary library;
+    return library;
 }
 
-BitmapFont* BitmapFontCache::fontForFile(const std::string& fntName) {
+BitmapFont* FontLibrary::load(const std::string& fntName) {
     const std::string full = FileSystem::instance().fullPathFor(fntName);
     if (!full.empty()) {
         const auto it = fonts_.find(full);
@@ -469,7 +469,7 @@ BitmapFont* BitmapFontCache::fontForFile(const std::string& fntName) {
     return font;
 }
 
-void BitmapFontCache::clear() {
+void FontLibrary::clear() {
     fonts_.clear();
 }
 
@@ -510,7 +510,7 @@ BitmapFontLabel* BitmapFontLabel::create(const std::string& text, const std::str
 
 bool BitmapFontLabel::init(const std::string& text, const std::string& fntFile, TextAlign align) {
     Label::init();
-    BitmapFont* font = BitmapFontCache::instance().fontForFile(fntFile);
+    BitmapFont* font = FontLibrary::instance().load(fntFile);
     if (font == nullptr) {
         return false;
     }
@@ -521,7 +521,7 @@ bool BitmapFontLabel::init(const std::string& text, const std::string& fntFile, 
 }
 
 bool BitmapFontLabel::setFontFile(const std::string& fntFile) {
-    BitmapFont* font = BitmapFontCache::instance().fontForFile(fntFile);
+    BitmapFont* font = FontLibrary::instance().load(fntFile);
     if (font == nullptr) {
         return false;
     }
@@ -638,9 +638,9 @@ bool CharMapLabel::init(const std::string& text, const std::string& pictureFile,
                 static_cast<double>(cellHeight));
         return false;
     }
-    Texture* texture = TextureCache::instance().addImage(pictureFile);
+    Texture* texture = TextureLibrary::instance().load(pictureFile);
     if (texture == nullptr) {
-        return false;  // the texture cache has said why
+        return false;  // the texture library has said why
     }
     const auto columns =
         static_cast<std::size_t>(static_cast<float>(texture->pixelsWide()) / cellWidth);

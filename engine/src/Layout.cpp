@@ -358,7 +358,7 @@ Widget* Reader::make(const Json& node, const std::string& type, const std::strin
         return label;
     }
     if (type == "BitmapText") {
-        return TextBMFont::create(text(node, "text", "", where), text(node, "fntFile", "", where));
+        return BitmapText::create(text(node, "text", "", where), text(node, "fntFile", "", where));
     }
     if (type == "LoadingBar") {
         LoadingBar* bar = LoadingBar::create();
@@ -391,7 +391,7 @@ void Reader::applyCommon(Widget* widget, const Json& node, const std::string& wh
         point(node, "size", Vec2(measured.width, measured.height), "width", "height", 0.0, where);
     // Text widgets measure their text; the file's size is only the generator's estimate. A
     // bitmap text without a usable font keeps the file's size, so the screen still lays out.
-    auto* bitmapText = nodeCast<TextBMFont>(widget);
+    auto* bitmapText = nodeCast<BitmapText>(widget);
     if (!widget->isKind(NodeKind::Text) &&
         (bitmapText == nullptr || bitmapText->label() == nullptr)) {
         widget->setContentSize(Size(size.x, size.y));

@@ -273,7 +273,7 @@ bool ParticleSystem::init(const std::string& file) {
                 settings_.textureFile.c_str());
         return false;
     }
-    texture_ = TextureCache::instance().addImage(texturePath);
+    texture_ = TextureLibrary::instance().load(texturePath);
     if (!texture_) {
         logWith(LogLevel::Error, kTag, "%s: texture %s not loaded; nothing loaded", file.c_str(),
                 settings_.textureFile.c_str());
@@ -287,7 +287,7 @@ bool ParticleSystem::init(const ParticleSettings& settings) {
         return false;
     }
     if (!settings_.textureFile.empty()) {
-        texture_ = TextureCache::instance().addImage(settings_.textureFile);
+        texture_ = TextureLibrary::instance().load(settings_.textureFile);
     }
     return true;
 }
@@ -539,7 +539,7 @@ void ParticleSystem::draw(DrawList& list, const Transform& transform, float opac
 // ---- particle batch ----------------------------------------------------------------------
 
 ParticleBatch* ParticleBatch::create(const std::string& textureFile, std::size_t capacity) {
-    Texture* texture = TextureCache::instance().addImage(textureFile);
+    Texture* texture = TextureLibrary::instance().load(textureFile);
     if (texture == nullptr) {
         logWith(LogLevel::Error, kTag, "particle batch: texture %s not loaded; no batch",
                 textureFile.c_str());

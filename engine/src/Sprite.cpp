@@ -36,7 +36,7 @@ Sprite* Sprite::create(const std::string& file, const Rect& rect) {
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName) {
-    SpriteFrame* frame = SpriteFrameCache::instance().getSpriteFrameByName(frameName);
+    SpriteFrame* frame = FrameLibrary::instance().frame(frameName);
     if (frame == nullptr) {
         return nullptr;
     }
@@ -80,7 +80,7 @@ bool Sprite::init() {
 
 bool Sprite::initWithFile(const std::string& file) {
     init();
-    Texture* texture = TextureCache::instance().addImage(file);
+    Texture* texture = TextureLibrary::instance().load(file);
     if (texture == nullptr) {
         return false;
     }
@@ -125,7 +125,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
 }
 
 void Sprite::setSpriteFrame(const std::string& frameName) {
-    if (SpriteFrame* frame = SpriteFrameCache::instance().getSpriteFrameByName(frameName)) {
+    if (SpriteFrame* frame = FrameLibrary::instance().frame(frameName)) {
         setSpriteFrame(frame);
         frameName_ = frameName;
     }
@@ -136,7 +136,7 @@ void Sprite::showFrame(const std::string& frameName) {
 }
 
 bool Sprite::setTexture(const std::string& file) {
-    return setTexture(TextureCache::instance().addImage(file));
+    return setTexture(TextureLibrary::instance().load(file));
 }
 
 bool Sprite::setTexture(Texture* texture) {

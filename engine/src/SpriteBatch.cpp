@@ -12,7 +12,7 @@ constexpr const char* kTag = "batch";
 }  // namespace
 
 SpriteBatch* SpriteBatch::create(const std::string& textureFile, std::size_t capacity) {
-    Texture* texture = TextureCache::instance().addImage(textureFile);
+    Texture* texture = TextureLibrary::instance().load(textureFile);
     if (texture == nullptr) {
         return nullptr;
     }

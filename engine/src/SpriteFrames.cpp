@@ -232,7 +232,7 @@ Texture* findTexture(const std::string& sheetName, const std::string& sheetPath,
     for (const std::string& candidate : candidates) {
         const std::string path = FileSystem::join(folder, candidate);
         if (FileSystem::instance().exists(path)) {
-            return TextureCache::instance().addImage(path);  // logs when damaged
+            return TextureLibrary::instance().load(path);  // logs when damaged
         }
     }
     logWith(LogLevel::Warning, kLogTag, "%s: texture \"%s\" not found beside the sheet",
@@ -268,16 +268,16 @@ bool SpriteFrame::init(Texture* texture, const Rect& rect, bool rotated, Vec2 of
     return true;
 }
 
-// ---- SpriteFrameCache ---------------------------------------------------------------------
+// ---- FrameLibrary ---------------------------------------------------------------------
 
-SpriteFrameCache& SpriteFrameCache::instance() {
-    static SpriteFrameCache cache;
-    return cache;
+FrameLibrary& FrameLibrary::instance() {
+    static FrameLibrary library;
+    return library;
 }
 
-SpriteFrameCache::~SpriteFrameCache() = default;
+FrameLibrary::~FrameLibrary() = default;
 
-bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
+bool FrameLibrary::loadSheet(const std::string& plistName) {
     const std::string sheetPath = FileSystem::instance().fullPathFor(plistName);
     if (!sheetPath.empty() && loadedSheets_.count(sheetPath) != 0) {
         return true;
@@ -318,23 +318,23 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
         if (frame == nullptr) {
             continue;  // logged by init
         }
-        addSpriteFrame(frame, name);
+        add(frame, name);
         for (const std::string& alias : entry->aliases) {
-            addSpriteFrame(frame, alias);
+            add(frame, alias);
         }
     }
     loadedSheets_.insert(sheetPath);
     return true;
 }
 
-void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
+void FrameLibrary::add(SpriteFrame* frame, const std::string& name) {
     if (frame == nullptr) {
         return;
     }
     frames_.insert_or_assign(name, RefPtr<SpriteFrame>(frame));
 }
 
-SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+SpriteFrame* FrameLibrary::frame(const std::string& name) const {
     auto found = frames_.find(name);
     if (found == frames_.end()) {
         logWith(LogLevel::Warning, kLogTag, "Invalid spriteFrameName: %s", name.c_str());
@@ -343,13 +343,13 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) con
     return found->second.get();
 }
 
-bool SpriteFrameCache::isSheetLoaded(const std::string& plistName) const {
+bool FrameLibrary::isSheetLoaded(const std::string& plistName) const {
     const std::string sheetPath = FileSystem::instance().fullPathFor(plistName);
     return !sheetPath.empty() && loadedSheets_.count(sheetPath) != 0;
 }
 
-void SpriteFrameCache::removeAll() {
-    // Releasing frames can release their textures; keep the cache consistent meanwhile.
+void FrameLibrary::clear() {
+    // Releasing frames can release their textures; keep the library consistent meanwhile.
     std::unordered_map<std::string, RefPtr<SpriteFrame>> old;
     old.swap(frames_);
     loadedSheets_.clear();

@@ -98,16 +98,16 @@ bool Texture::init(const std::string& name) {
     return true;
 }
 
-// ---- TextureCache -------------------------------------------------------------------------
+// ---- TextureLibrary -------------------------------------------------------------------------
 
-TextureCache& TextureCache::instance() {
-    static TextureCache cache;
-    return cache;
+TextureLibrary& TextureLibrary::instance() {
+    static TextureLibrary library;
+    return library;
 }
 
-TextureCache::~TextureCache() = default;
+TextureLibrary::~TextureLibrary() = default;
 
-Texture* TextureCache::addImage(const std::string& name) {
+Texture* TextureLibrary::load(const std::string& name) {
     const std::string fullPath = FileSystem::instance().fullPathFor(name);
     if (!fullPath.empty()) {
         if (auto found = textures_.find(fullPath); found != textures_.end()) {
@@ -123,7 +123,7 @@ Texture* TextureCache::addImage(const std::string& name) {
     return texture;
 }
 
-Texture* TextureCache::textureForName(const std::string& name) const {
+Texture* TextureLibrary::find(const std::string& name) const {
     const std::string fullPath = FileSystem::instance().fullPathFor(name);
     if (fullPath.empty()) {
         return nullptr;
@@ -132,7 +132,7 @@ Texture* TextureCache::textureForName(const std::string& name) const {
     return found != textures_.end() ? found->second.get() : nullptr;
 }
 
-void TextureCache::clear() {
+void TextureLibrary::clear() {
     // Releasing can run destructors; let them see an empty cache rather than a half-cleared map.
     std::unordered_map<std::string, RefPtr<Texture>> old;
     old.swap(textures_);

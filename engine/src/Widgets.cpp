@@ -35,7 +35,7 @@ bool WidgetPicture::load(const std::string& name, TextureSource source) {
     }
     Sprite* sprite = nullptr;
     if (source == TextureSource::Frame) {
-        // The cache names the missing frame itself.
+        // The frame library names the missing frame itself.
         sprite = Sprite::createWithSpriteFrameName(name);
     } else if (FileSystem::instance().fullPathFor(name).empty()) {
         logWith(LogLevel::Warning, kTag, "picture \"%s\" not found", name.c_str());
@@ -627,9 +627,9 @@ void Text::draw(DrawList& list, const Transform& transform, float opacity) {
     label_->draw(list, transform, opacity);
 }
 
-// ---- TextBMFont -------------------------------------------------------------------------------
+// ---- BitmapText -------------------------------------------------------------------------------
 
-bool TextBMFont::init(const std::string& text, const std::string& fntFile) {
+bool BitmapText::init(const std::string& text, const std::string& fntFile) {
     if (!Widget::init()) {
         return false;
     }
@@ -640,7 +640,7 @@ bool TextBMFont::init(const std::string& text, const std::string& fntFile) {
     return true;
 }
 
-void TextBMFont::setString(const std::string& text) {
+void BitmapText::setString(const std::string& text) {
     text_ = text;
     if (label_) {
         label_->setString(text);
@@ -648,7 +648,7 @@ void TextBMFont::setString(const std::string& text) {
     }
 }
 
-bool TextBMFont::setFntFile(const std::string& fntFile) {
+bool BitmapText::setFntFile(const std::string& fntFile) {
     BitmapFontLabel* label = BitmapFontLabel::create(text_, fntFile, TextAlign::Center);
     if (label == nullptr) {
         return false;
@@ -658,15 +658,15 @@ bool TextBMFont::setFntFile(const std::string& fntFile) {
     return true;
 }
 
-const std::string& TextBMFont::getFntFile() const {
+const std::string& BitmapText::getFntFile() const {
     return label_ ? label_->getFontFile() : kNoText;
 }
 
-void TextBMFont::syncSize() {
+void BitmapText::syncSize() {
     setContentSize(label_->getContentSize());
 }
 
-void TextBMFont::draw(DrawList& list, const Transform& transform, float opacity) {
+void BitmapText::draw(DrawList& list, const Transform& transform, float opacity) {
     if (!label_) {
         return;
     }

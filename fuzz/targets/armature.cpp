@@ -35,10 +35,10 @@ void checkPromises(const engine::ArmatureData& data) {
 // Loads the document as a file the way the game does, then poses every animation through its
 // frames, past its end and with a cross-fade from the previous one.
 void play(const std::string& bytes) {
-    engine::ArmatureDataManager& manager = engine::ArmatureDataManager::instance();
+    engine::ArmatureLibrary& manager = engine::ArmatureLibrary::instance();
     manager.reset();
     fuzz::writeFileOrDie(fuzz::scratchDir() + "/armature/fuzz.ExportJson", bytes);
-    if (!manager.loadFile("armature/fuzz.ExportJson")) {
+    if (!manager.load("armature/fuzz.ExportJson")) {
         return;
     }
     const engine::ArmatureData* data = manager.find("fuzz");

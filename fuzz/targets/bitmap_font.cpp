@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFileOrDie(s_fontPath, std::string(reinterpret_cast<const char*>(data), size));
     // Each input is a new file under the same name: read it afresh.
-    engine::BitmapFontCache::instance().clear();
+    engine::FontLibrary::instance().clear();
 
     engine::BitmapFont* font = engine::BitmapFont::createWithFile(s_fontPath);
     if (font != nullptr) {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         label->setString("W");
         label->setAlignment(engine::TextAlign::Right);
     }
-    engine::BitmapFontCache::instance().clear();
+    engine::FontLibrary::instance().clear();
     engine::AutoreleasePool::instance().drain();
     return 0;
 }

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "AndroidLog.h"
-#include "AppDelegate.h"
 #include "AssetPack.h"
 #include "JavaAssets.h"
 #include "JavaContext.h"
 #include "JniHostBridge.h"
+#include "RunaApp.h"
 #include "engine/Application.h"
 #include "engine/FileSystem.h"
 #include "engine/Services.h"
@@ -111,7 +111,7 @@ JNIEXPORT void runa_android_init(JNIEnv* env, jobject activity) {
     }
 
     if (engine::Application::getInstance() == nullptr) {
-        applicationSlot() = std::make_unique<AppDelegate>();
+        applicationSlot() = std::make_unique<RunaApp>();
     }
 }
 

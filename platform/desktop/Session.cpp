@@ -215,10 +215,9 @@ void Session::launch() {
     engine::FileSystem::instance().setRoot(config_.resRoot);
 
     engine::Stage& stage = engine::Stage::instance();
-    stage.setView(std::make_unique<engine::View>("QWMD", config_.frameSize));
+    stage.setView(std::make_unique<engine::View>(app_.displaySettings().title, config_.frameSize));
     stage.setRenderBackend(config_.renderer);
-    app_.initGLContextAttrs();
-    app_.applicationDidFinishLaunching();
+    app_.launch();
     // The game seeds the 48-bit generator from the clock at launch; the session's seed decides
     // it too, so one number fixes every random source.
     services.rand48().seed(static_cast<long>(config_.seed & 0x7fffffffu));
@@ -230,12 +229,11 @@ void Session::startRun(int mode, int hero, int pet) {
         launch();
     }
     // What the loading scene would have loaded before any run.
-    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::instance();
-    frames.addSpriteFramesWithFile("box.plist");
-    frames.addSpriteFramesWithFile("effect/effects.plist");
+    engine::FrameLibrary& frames = engine::FrameLibrary::instance();
+    frames.loadSheet("box.plist");
+    frames.loadSheet("effect/effects.plist");
     for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
-        engine::ArmatureDataManager::instance().loadFile(std::string("armature/") + name +
-                                                         ".ExportJson");
+        engine::ArmatureLibrary::instance().load(std::string("armature/") + name + ".ExportJson");
     }
     g_nCurMode = std::clamp(mode, 0, 2);
     BASE_SPEED = g_nCurMode == 1 ? 600 : 450;
@@ -275,13 +273,13 @@ void Session::deliver(const InputEvent& event) {
         case InputEvent::Kind::Background:
             if (!background_) {
                 background_ = true;
-                app_.applicationDidEnterBackground();
+                app_.enterBackground();
             }
             break;
         case InputEvent::Kind::Foreground:
             if (background_) {
                 background_ = false;
-                app_.applicationWillEnterForeground();
+                app_.enterForeground();
             }
             break;
     }
@@ -312,7 +310,7 @@ void Session::tick() {
     }
     // Loads queued in the last frame complete at the start of this one on every machine, so a
     // recording replays the same way however busy the loader thread was.
-    engine::ArmatureDataManager::instance().waitForLoader();
+    engine::ArmatureLibrary::instance().waitForLoader();
     engine::Stage& stage = engine::Stage::instance();
     stage.mainLoop(static_cast<float>(stage.getAnimationInterval()));
     ++frame_;
@@ -332,7 +330,7 @@ void Session::finish() {
     const std::string scene = runningSceneName();
     runs_.finish(frame_);
     // Leaving saves what a phone saves when the game goes away.
-    app_.applicationDidEnterBackground();
+    app_.enterBackground();
     engine::Services& services = engine::Services::instance();
     engine::SettingsStore& store = services.settings();
     store.flush();

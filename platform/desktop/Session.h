@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppDelegate.h"
 #include "Recording.h"
 #include "RunWatch.h"
+#include "RunaApp.h"
 #include "engine/Audio.h"
 #include "engine/Render.h"
 
@@ -86,7 +86,7 @@ class Session {
     void deliver(const InputEvent& event);
 
     SessionConfig config_;
-    AppDelegate app_;
+    RunaApp app_;
     RunWatch runs_;
     SimulatedClock* clock_ = nullptr;  // owned by the services; null with the machine's clock
     bool launched_ = false;

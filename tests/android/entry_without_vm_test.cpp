@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "AndroidLog.h"
-#include "AppDelegate.h"
 #include "JniEntry.h"
 #include "JniHostBridge.h"
+#include "RunaApp.h"
 #include "engine/Application.h"
 #include "testkit.h"
 
@@ -58,7 +58,7 @@ TEST_F(NoVmTest, TheEntryPointWithoutJavaLogsItselfAndStillCreatesTheApplication
     EXPECT_EQ(written("no Java environment"), 1u);
     engine::Application* app = engine::Application::getInstance();
     ASSERT_NE(app, nullptr);
-    EXPECT_NE(dynamic_cast<AppDelegate*>(app), nullptr);
+    EXPECT_NE(dynamic_cast<RunaApp*>(app), nullptr);
     EXPECT_EQ(runa::android::createdApplication(), app);
     // Nothing that needs Java was touched.
     EXPECT_EQ(engine::Services::instance().dataDirectory(), dataDirBefore);

@@ -17,7 +17,7 @@
 #include "testkit.h"
 
 using engine::Armature;
-using engine::ArmatureDataManager;
+using engine::ArmatureLibrary;
 using engine::MovementEvent;
 using engine::parseArmatureJson;
 
@@ -58,18 +58,18 @@ class ArmatureTest : public testkit::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        ArmatureDataManager::instance().reset();
+        ArmatureLibrary::instance().reset();
         engine::FileSystem::instance().addSearchPath("res");
     }
     void TearDown() override {
-        ArmatureDataManager::instance().reset();
+        ArmatureLibrary::instance().reset();
         EngineTest::TearDown();
     }
 
     // Writes the small armature and its pictures into the test's folder and loads it.
     Armature* makeSmall() {
         writeSmall();
-        EXPECT_TRUE(ArmatureDataManager::instance().loadFile(dataDir + "/small.ExportJson"));
+        EXPECT_TRUE(ArmatureLibrary::instance().load(dataDir + "/small.ExportJson"));
         Armature* armature = Armature::create("small");
         EXPECT_NE(armature, nullptr);
         return armature;
@@ -106,10 +106,10 @@ TEST_F(ArmatureTest, ResourceArmaturesLoadWithEveryAnimationTheGamePlays) {
     const std::vector<std::pair<std::string, bool>> pet = {{"fly", true}};
     const std::vector<Case> cases = {{"09_nan", hero}, {"07_nv", hero}, {"08_nv", hero},
                                      {"pet1", pet},    {"pet2", pet},   {"pet3", pet}};
-    auto& manager = ArmatureDataManager::instance();
+    auto& manager = ArmatureLibrary::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(manager.loadFile("armature/" + c.name + ".ExportJson"));
+        ASSERT_TRUE(manager.load("armature/" + c.name + ".ExportJson"));
         const engine::ArmatureData* data = manager.find(c.name);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->name, c.name);
@@ -134,14 +134,14 @@ TEST_F(ArmatureTest, ResourceArmaturesLoadWithEveryAnimationTheGamePlays) {
     }
     EXPECT_EQ(logs->count("armature"), 0u) << "the shipped files load without complaint";
     // Loaded once, never read again.
-    EXPECT_TRUE(manager.loadFile("armature/09_nan.ExportJson"));
+    EXPECT_TRUE(manager.load("armature/09_nan.ExportJson"));
     EXPECT_EQ(manager.find("09_nan"), manager.find("09_nan"));
 }
 
 // ---- asynchronous loading ---------------------------------------------------------------------
 
 TEST_F(ArmatureTest, AsyncLoadsReportProgressOnTheMainThreadAtFrameStartRetainingTargets) {
-    auto& manager = ArmatureDataManager::instance();
+    auto& manager = ArmatureLibrary::instance();
     auto& stage = engine::Stage::instance();
     const std::thread::id mainThread = std::this_thread::get_id();
 
@@ -166,12 +166,11 @@ TEST_F(ArmatureTest, AsyncLoadsReportProgressOnTheMainThreadAtFrameStartRetainin
         engine::Node* target = engine::Node::create();
         targets.emplace_back(target);
         const unsigned before = target->referenceCount();
-        manager.loadFileAsync(
-            "armature/" + name + ".ExportJson", target, [&, target, name](float f) {
-                seen.push_back({f, std::this_thread::get_id() == mainThread,
-                                lastTick < stage.frameCount() && stage.frameCount() > queuedAt,
-                                target->referenceCount(), manager.isLoaded(name)});
-            });
+        manager.loadAsync("armature/" + name + ".ExportJson", target, [&, target, name](float f) {
+            seen.push_back({f, std::this_thread::get_id() == mainThread,
+                            lastTick < stage.frameCount() && stage.frameCount() > queuedAt,
+                            target->referenceCount(), manager.isLoaded(name)});
+        });
         EXPECT_EQ(target->referenceCount(), before + 1) << "the target is retained while pending";
     }
     EXPECT_EQ(manager.queuedCount(), 6);
@@ -204,13 +203,13 @@ TEST_F(ArmatureTest, AsyncLoadsReportProgressOnTheMainThreadAtFrameStartRetainin
 }
 
 TEST_F(ArmatureTest, AsyncLoadOfAMissingOrAlreadyLoadedFileStillCallsBack) {
-    auto& manager = ArmatureDataManager::instance();
-    ASSERT_TRUE(manager.loadFile("armature/pet1.ExportJson"));
+    auto& manager = ArmatureLibrary::instance();
+    ASSERT_TRUE(manager.load("armature/pet1.ExportJson"));
     std::vector<float> fractions;
-    manager.loadFileAsync("armature/nobody.ExportJson", nullptr,
-                          [&](float f) { fractions.push_back(f); });
-    manager.loadFileAsync("armature/pet1.ExportJson", nullptr,
-                          [&](float f) { fractions.push_back(f); });
+    manager.loadAsync("armature/nobody.ExportJson", nullptr,
+                      [&](float f) { fractions.push_back(f); });
+    manager.loadAsync("armature/pet1.ExportJson", nullptr,
+                      [&](float f) { fractions.push_back(f); });
     stepUntil([&] { return fractions.size() >= 2; });
     EXPECT_EQ(fractions, (std::vector<float>{0.5f, 1.0f}));
     EXPECT_FALSE(manager.isLoaded("nobody"));
@@ -218,8 +217,8 @@ TEST_F(ArmatureTest, AsyncLoadOfAMissingOrAlreadyLoadedFileStillCallsBack) {
 }
 
 TEST_F(ArmatureTest, ResetDropsPendingLoadsAndReleasesTheirTargets) {
-    auto& manager = ArmatureDataManager::instance();
-    ASSERT_TRUE(manager.loadFile("armature/pet2.ExportJson"));
+    auto& manager = ArmatureLibrary::instance();
+    ASSERT_TRUE(manager.load("armature/pet2.ExportJson"));
     engine::RefPtr<Armature> survivor(Armature::create("pet2"));
     ASSERT_TRUE(survivor);
 
@@ -227,8 +226,8 @@ TEST_F(ArmatureTest, ResetDropsPendingLoadsAndReleasesTheirTargets) {
     engine::AutoreleasePool::instance().drain();
     int calls = 0;
     for (const std::string& name : kResArmatures) {
-        manager.loadFileAsync("armature/" + name + ".ExportJson", target.get(),
-                              [&](float) { ++calls; });
+        manager.loadAsync("armature/" + name + ".ExportJson", target.get(),
+                          [&](float) { ++calls; });
     }
     EXPECT_EQ(target->referenceCount(), 7u);
     // Time for the loader to finish some files, so that their completions wait on the main
@@ -320,7 +319,7 @@ TEST_F(ArmatureTest, BadFilesOnDiskAreLoggedOnceAndNotCached) {
     testkit::writeFile(dataDir + "/cycle.ExportJson", R"({"format": "runa-armature", "version": 1,
         "name": "cycle", "contentSize": {"width": 1, "height": 1},
         "bones": [{"name": "a", "parent": "b"}, {"name": "b", "parent": "a"}]})");
-    auto& manager = ArmatureDataManager::instance();
+    auto& manager = ArmatureLibrary::instance();
     struct Case {
         std::string path;
         std::string name;
@@ -330,7 +329,7 @@ TEST_F(ArmatureTest, BadFilesOnDiskAreLoggedOnceAndNotCached) {
                                            {"armature/absent.ExportJson", "absent"}}) {
         SCOPED_TRACE(c.name);
         const std::size_t before = logs->lines.size();
-        EXPECT_FALSE(manager.loadFile(c.path));
+        EXPECT_FALSE(manager.load(c.path));
         EXPECT_FALSE(manager.isLoaded(c.name));
         EXPECT_EQ(Armature::create(c.name), nullptr);
         EXPECT_GE(logs->count("\"" + c.name + "\""), 1u);
@@ -355,7 +354,7 @@ TEST_F(ArmatureTest, DamagedTimelinesAndMissingPicturesAreLeftOutOfAFileThatLoad
     EXPECT_EQ(parsed.data->animations[0].timelines[0].keyframes[0].pose.x, 3.0f);
 
     testkit::writeFile(dataDir + "/patchy.ExportJson", text);
-    ASSERT_TRUE(ArmatureDataManager::instance().loadFile(dataDir + "/patchy.ExportJson"));
+    ASSERT_TRUE(ArmatureLibrary::instance().load(dataDir + "/patchy.ExportJson"));
     EXPECT_EQ(logs->count("none.png"), 1u) << "the missing picture is named";
     Armature* node = Armature::create("patchy");
     ASSERT_NE(node, nullptr);

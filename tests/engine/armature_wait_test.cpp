@@ -13,29 +13,29 @@
 
 namespace {
 
-using engine::ArmatureDataManager;
+using engine::ArmatureLibrary;
 
 class ArmatureWaitTest : public testkit::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        ArmatureDataManager::instance().reset();
+        ArmatureLibrary::instance().reset();
         engine::FileSystem::instance().addSearchPath("res");
     }
     void TearDown() override {
-        ArmatureDataManager::instance().reset();
+        ArmatureLibrary::instance().reset();
         EngineTest::TearDown();
     }
 };
 
 TEST_F(ArmatureWaitTest, LoadsQueuedInAFrameAllCompleteAtTheStartOfTheNext) {
-    ArmatureDataManager& manager = ArmatureDataManager::instance();
+    ArmatureLibrary& manager = ArmatureLibrary::instance();
     engine::Stage& stage = engine::Stage::instance();
     const std::vector<std::string> names = {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"};
     std::vector<uint64_t> completedIn;
     for (const std::string& name : names) {
-        manager.loadFileAsync("armature/" + name + ".ExportJson", nullptr,
-                              [&](float) { completedIn.push_back(stage.frameCount()); });
+        manager.loadAsync("armature/" + name + ".ExportJson", nullptr,
+                          [&](float) { completedIn.push_back(stage.frameCount()); });
     }
     const uint64_t queuedIn = stage.frameCount();
     manager.waitForLoader();
@@ -49,9 +49,9 @@ TEST_F(ArmatureWaitTest, LoadsQueuedInAFrameAllCompleteAtTheStartOfTheNext) {
 }
 
 TEST_F(ArmatureWaitTest, WaitingWithNothingQueuedOrAfterResetReturns) {
-    ArmatureDataManager& manager = ArmatureDataManager::instance();
+    ArmatureLibrary& manager = ArmatureLibrary::instance();
     manager.waitForLoader();
-    manager.loadFileAsync("armature/pet1.ExportJson", nullptr, [](float) {});
+    manager.loadAsync("armature/pet1.ExportJson", nullptr, [](float) {});
     manager.reset();
     manager.waitForLoader();
     EXPECT_EQ(manager.queuedCount(), 0);

@@ -105,7 +105,7 @@ std::vector<std::string> pictureFiles() {
     return names;
 }
 
-// Frames the game takes from the shared sprite-frame cache.
+// Frames the game takes from the shared frame library.
 std::vector<std::string> sheetFrames() {
     std::vector<std::string> names = {
         "PPlane11.png",
@@ -154,12 +154,12 @@ class AssetsTest : public testkit::EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         engine::FileSystem::instance().addSearchPath("res");
-        engine::BitmapFontCache::instance().clear();
-        engine::ArmatureDataManager::instance().reset();
+        engine::FontLibrary::instance().clear();
+        engine::ArmatureLibrary::instance().reset();
     }
     void TearDown() override {
-        engine::BitmapFontCache::instance().clear();
-        engine::ArmatureDataManager::instance().reset();
+        engine::FontLibrary::instance().clear();
+        engine::ArmatureLibrary::instance().reset();
         EngineTest::TearDown();
     }
 
@@ -183,14 +183,14 @@ class AssetsTest : public testkit::EngineTest {
 };
 
 TEST_F(AssetsTest, EveryNamedFileIsFoundAndLoads) {
-    auto& textures = engine::TextureCache::instance();
-    EXPECT_EQ(failures(pictureFiles(),
-                       [&](const std::string& n) { return textures.addImage(n) != nullptr; }),
-              std::vector<std::string>{});
+    auto& textures = engine::TextureLibrary::instance();
+    EXPECT_EQ(
+        failures(pictureFiles(), [&](const std::string& n) { return textures.load(n) != nullptr; }),
+        std::vector<std::string>{});
 
     EXPECT_EQ(failures({"box.plist", "effect/effects.plist"},
                        [](const std::string& n) {
-                           return engine::SpriteFrameCache::instance().addSpriteFramesWithFile(n);
+                           return engine::FrameLibrary::instance().loadSheet(n);
                        }),
               std::vector<std::string>{});
 
@@ -205,7 +205,7 @@ TEST_F(AssetsTest, EveryNamedFileIsFoundAndLoads) {
     EXPECT_EQ(failures({"font/ziti_1.fnt", "font/ziti_2.fnt", "font/ziti_3.fnt", "font/ziti_5.fnt",
                         "font/power_time.fnt"},
                        [](const std::string& n) {
-                           return engine::BitmapFontCache::instance().fontForFile(n) != nullptr;
+                           return engine::FontLibrary::instance().load(n) != nullptr;
                        }),
               std::vector<std::string>{});
 
@@ -219,11 +219,10 @@ TEST_F(AssetsTest, EveryNamedFileIsFoundAndLoads) {
     for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
         armatures.push_back(std::string("armature/") + name + ".ExportJson");
     }
-    EXPECT_EQ(failures(armatures,
-                       [](const std::string& n) {
-                           return engine::ArmatureDataManager::instance().loadFile(n);
-                       }),
-              std::vector<std::string>{});
+    EXPECT_EQ(
+        failures(armatures,
+                 [](const std::string& n) { return engine::ArmatureLibrary::instance().load(n); }),
+        std::vector<std::string>{});
 
     // Sounds are named from the root with their folder. Headless there is no decoder, so the
     // check is that each is an MP3 stream: an ID3 tag or a frame sync at the start.
@@ -245,12 +244,12 @@ TEST_F(AssetsTest, EveryNamedFileIsFoundAndLoads) {
 }
 
 TEST_F(AssetsTest, EveryNamedFrameIsInTheSheets) {
-    auto& frames = engine::SpriteFrameCache::instance();
-    ASSERT_TRUE(frames.addSpriteFramesWithFile("box.plist"));
-    ASSERT_TRUE(frames.addSpriteFramesWithFile("effect/effects.plist"));
+    auto& frames = engine::FrameLibrary::instance();
+    ASSERT_TRUE(frames.loadSheet("box.plist"));
+    ASSERT_TRUE(frames.loadSheet("effect/effects.plist"));
     std::vector<std::string> missing;
     for (const std::string& name : sheetFrames()) {
-        const engine::SpriteFrame* frame = frames.getSpriteFrameByName(name);
+        const engine::SpriteFrame* frame = frames.frame(name);
         if (frame == nullptr || frame->rect().size.width <= 0 || frame->rect().size.height <= 0) {
             missing.push_back(name);
         }
@@ -258,8 +257,8 @@ TEST_F(AssetsTest, EveryNamedFrameIsInTheSheets) {
     EXPECT_EQ(missing, std::vector<std::string>{});
     // The two caps of a road must be equally high, or the road's top would step.
     for (const char* prefix : {"TileMap", "TileMap_gold"}) {
-        const auto* left = frames.getSpriteFrameByName(std::string(prefix) + "_0_0.png");
-        const auto* right = frames.getSpriteFrameByName(std::string(prefix) + "_0_3.png");
+        const auto* left = frames.frame(std::string(prefix) + "_0_0.png");
+        const auto* right = frames.frame(std::string(prefix) + "_0_3.png");
         ASSERT_NE(left, nullptr);
         ASSERT_NE(right, nullptr);
         EXPECT_EQ(left->originalSize().height, right->originalSize().height) << prefix;
@@ -314,7 +313,7 @@ TEST_F(AssetsTest, BitmapFontTextsHaveEveryGlyph) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
-        const engine::BitmapFont* font = engine::BitmapFontCache::instance().fontForFile(c.font);
+        const engine::BitmapFont* font = engine::FontLibrary::instance().load(c.font);
         ASSERT_NE(font, nullptr);
         std::vector<std::string> texts = c.texts;
         texts.push_back(ascii);

@@ -36,7 +36,7 @@ class BatchTest : public testkit::EngineTest {
 };
 
 TEST_F(BatchTest, SheetFramesDrawFromTheBatchTextureInDrawingOrder) {
-    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
+    ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet("box.plist"));
     SpriteBatch* batch = SpriteBatch::create("box.png", 4);
     ASSERT_NE(batch, nullptr);
     const std::string sheet = batch->getTexture()->path();
@@ -63,8 +63,7 @@ TEST_F(BatchTest, SheetFramesDrawFromTheBatchTextureInDrawingOrder) {
     for (std::size_t i = 0; i < cmds.size(); ++i) {
         SCOPED_TRACE(order[i]);
         EXPECT_EQ(cmds[i].texture, sheet) << "one texture for the whole batch";
-        const engine::SpriteFrame* frame =
-            engine::SpriteFrameCache::instance().getSpriteFrameByName(order[i]);
+        const engine::SpriteFrame* frame = engine::FrameLibrary::instance().frame(order[i]);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(cmds[i].textureRect, frame->rect());
     }

@@ -13,11 +13,11 @@
 #include "engine/Stage.h"
 #include "testkit.h"
 
-using engine::BitmapFontCache;
 using engine::BitmapFontLabel;
 using engine::CharMapLabel;
 using engine::DrawCommand;
 using engine::DrawList;
+using engine::FontLibrary;
 using engine::Rect;
 using engine::Size;
 using engine::SystemFontLabel;
@@ -46,13 +46,13 @@ class LabelTest : public testkit::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        BitmapFontCache::instance().clear();
+        FontLibrary::instance().clear();
         fontPath = dataDir + "/fonts/t.fnt";
         testkit::writeFile(fontPath, kSmallFont);
         testkit::writeFile(dataDir + "/fonts/t.png", testkit::pngHeader(64, 32));
     }
     void TearDown() override {
-        BitmapFontCache::instance().clear();
+        FontLibrary::instance().clear();
         EngineTest::TearDown();
     }
 
@@ -225,7 +225,7 @@ TEST_F(LabelTest, GameFontsCoverTheirTextsAndMeasureFromTheFile) {
     ASSERT_NE(counts, nullptr);
     EXPECT_GT(counts->getContentSize().width, 0);
     EXPECT_EQ(logs->count("has no glyph"), 0u);
-    EXPECT_EQ(BitmapFontCache::instance().fontForFile("font/ziti_1.fnt"), label->getFont())
+    EXPECT_EQ(FontLibrary::instance().load("font/ziti_1.fnt"), label->getFont())
         << "one font object per file";
 }
 

@@ -17,6 +17,7 @@
 #include "engine/Widgets.h"
 #include "testkit.h"
 
+using engine::BitmapText;
 using engine::Button;
 using engine::CheckBox;
 using engine::ImageView;
@@ -26,7 +27,6 @@ using engine::LoadingBarDirection;
 using engine::Panel;
 using engine::Size;
 using engine::Text;
-using engine::TextBMFont;
 using engine::TextureSource;
 using engine::Vec2;
 using engine::Widget;
@@ -154,7 +154,7 @@ std::vector<ShippedLayout> shippedLayouts() {
 
 TEST_F(LayoutTest, EveryShippedLayoutLoadsWholeWithEveryWidgetTheScreensLookUp) {
     // Layouts are read after the sheets, as the game does.
-    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
+    ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet("box.plist"));
     for (const ShippedLayout& expected : shippedLayouts()) {
         SCOPED_TRACE(expected.file);
         logs->lines.clear();
@@ -172,7 +172,7 @@ TEST_F(LayoutTest, EveryShippedLayoutLoadsWholeWithEveryWidgetTheScreensLookUp) 
         check(expected.images,
               [&](const std::string& n) { return engine::findWidgetAs<ImageView>(root, n); });
         check(expected.bitmapTexts,
-              [&](const std::string& n) { return engine::findWidgetAs<TextBMFont>(root, n); });
+              [&](const std::string& n) { return engine::findWidgetAs<BitmapText>(root, n); });
         check(expected.bars,
               [&](const std::string& n) { return engine::findWidgetAs<LoadingBar>(root, n); });
         check(expected.anyWidgets,
@@ -183,7 +183,7 @@ TEST_F(LayoutTest, EveryShippedLayoutLoadsWholeWithEveryWidgetTheScreensLookUp) 
 }
 
 TEST_F(LayoutTest, ShippedLayoutsKeepWhatTheScreensRelyOn) {
-    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
+    ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet("box.plist"));
     // The settings dialog only unselects a switch that is off, so both start selected.
     Widget* set = LayoutReader::load("SetLayer.csb");
     ASSERT_NE(set, nullptr);
@@ -200,7 +200,7 @@ TEST_F(LayoutTest, ShippedLayoutsKeepWhatTheScreensRelyOn) {
             const std::string button = "btn_upgrade_" + std::to_string(i);
             Widget* upgrade = engine::findWidget(root, button);
             ASSERT_NE(upgrade, nullptr);
-            EXPECT_NE(engine::findWidgetAs<TextBMFont>(upgrade, "tbf_upgrade_" + std::to_string(i)),
+            EXPECT_NE(engine::findWidgetAs<BitmapText>(upgrade, "tbf_upgrade_" + std::to_string(i)),
                       nullptr)
                 << file << " " << button;
         }
@@ -443,7 +443,7 @@ TEST_F(LayoutTest, EachWidgetTypeReadsItsOwnKeys) {
     // Measured, not the file's estimate.
     EXPECT_EQ(text->getContentSize(), text->label()->getContentSize());
 
-    TextBMFont* bmf = engine::findWidgetAs<TextBMFont>(layout, "bmf");
+    BitmapText* bmf = engine::findWidgetAs<BitmapText>(layout, "bmf");
     ASSERT_NE(bmf, nullptr);
     EXPECT_EQ(bmf->getString(), "12");
     ASSERT_NE(bmf->label(), nullptr);
@@ -515,7 +515,7 @@ TEST_F(LayoutTest, SmallFaultsAreLoggedAndTheRestLoads) {
          widgetJson("BitmapText", "w", R"("fntFile": "font/none.fnt", "text": "7",
             "size": {"width": 20, "height": 28},)"),
          [](Widget* w) {
-             auto* t = dynamic_cast<TextBMFont*>(w);
+             auto* t = dynamic_cast<BitmapText*>(w);
              ASSERT_NE(t, nullptr);
              EXPECT_EQ(t->label(), nullptr);
              EXPECT_EQ(t->getString(), "7");

@@ -412,7 +412,7 @@ TEST_F(NodeTest, NodeKindsAgreeWithTheClasses) {
         {"Button", createAutoreleased<Button>()},
         {"CheckBox", createAutoreleased<CheckBox>()},
         {"Text", createAutoreleased<Text>()},
-        {"TextBMFont", createAutoreleased<TextBMFont>()},
+        {"BitmapText", createAutoreleased<BitmapText>()},
         {"LoadingBar", createAutoreleased<LoadingBar>()},
         {"SpriteMenuItem", createAutoreleased<SpriteMenuItem>()},
         {"ImageMenuItem", createAutoreleased<ImageMenuItem>()},
@@ -435,7 +435,7 @@ TEST_F(NodeTest, NodeKindsAgreeWithTheClasses) {
         EXPECT_TRUE(agree(node, static_cast<Widget*>(nullptr)));
         EXPECT_TRUE(agree(node, static_cast<Button*>(nullptr)));
         EXPECT_TRUE(agree(node, static_cast<Text*>(nullptr)));
-        EXPECT_TRUE(agree(node, static_cast<TextBMFont*>(nullptr)));
+        EXPECT_TRUE(agree(node, static_cast<BitmapText*>(nullptr)));
         EXPECT_TRUE(agree(node, static_cast<MenuItem*>(nullptr)));
         EXPECT_TRUE(agree(node, static_cast<SpriteMenuItem*>(nullptr)));
         EXPECT_TRUE(agree(node, static_cast<Menu*>(nullptr)));

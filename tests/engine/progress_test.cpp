@@ -132,7 +132,7 @@ TEST_F(ProgressTest, DrawsTheVisiblePartCutFromTheTextureWithTheSpritesTint) {
 }
 
 TEST_F(ProgressTest, FramesInASheetAreCutInsideTheirRectangleTurnedOrNot) {
-    engine::Texture* sheet = engine::TextureCache::instance().addImage(dataDir + "/sheet.png");
+    engine::Texture* sheet = engine::TextureLibrary::instance().load(dataDir + "/sheet.png");
     ASSERT_NE(sheet, nullptr);
     struct Case {
         const char* what;

@@ -18,13 +18,13 @@
 #include "testkit.h"
 
 using engine::FileSystem;
+using engine::FrameLibrary;
 using engine::PlistValue;
 using engine::Rect;
 using engine::Size;
 using engine::SpriteFrame;
-using engine::SpriteFrameCache;
 using engine::Texture;
-using engine::TextureCache;
+using engine::TextureLibrary;
 using engine::Vec2;
 
 namespace {
@@ -96,12 +96,12 @@ class ResourcesTest : public testkit::EngineTest {
         EngineTest::SetUp();
         FileSystem::instance().reset();
         FileSystem::instance().setRoot(dataDir);
-        TextureCache::instance().clear();
-        SpriteFrameCache::instance().removeAll();
+        TextureLibrary::instance().clear();
+        FrameLibrary::instance().clear();
     }
     void TearDown() override {
-        SpriteFrameCache::instance().removeAll();
-        TextureCache::instance().clear();
+        FrameLibrary::instance().clear();
+        TextureLibrary::instance().clear();
         engine::AutoreleasePool::instance().drain();
         FileSystem::instance().reset();
         EngineTest::TearDown();
@@ -569,42 +569,42 @@ TEST_F(ResourcesTest, DamagedPngsGiveNoTexture) {
         write("bad.png", c.bytes);
         logs->lines.clear();
         EXPECT_EQ(Texture::createWithFile("bad.png"), nullptr);
-        EXPECT_EQ(TextureCache::instance().addImage("bad.png"), nullptr);
-        EXPECT_EQ(TextureCache::instance().size(), 0u);
+        EXPECT_EQ(TextureLibrary::instance().load("bad.png"), nullptr);
+        EXPECT_EQ(TextureLibrary::instance().size(), 0u);
         EXPECT_EQ(warnings(), 2u) << "one line per attempt";
         EXPECT_EQ(logs->count(c.why), 2u);
         EXPECT_EQ(logs->count("bad.png"), 2u);
     }
 }
 
-TEST_F(ResourcesTest, TextureCacheKeepsOneTexturePerFile) {
+TEST_F(ResourcesTest, TheTextureLibraryKeepsOneTexturePerFile) {
     write("res/box.png", pngHead(64, 32));
     FileSystem::instance().addSearchPath("res");
-    TextureCache& cache = TextureCache::instance();
+    TextureLibrary& cache = TextureLibrary::instance();
 
-    EXPECT_EQ(cache.textureForName("box.png"), nullptr) << "not loaded yet";
-    Texture* box = cache.addImage("box.png");
+    EXPECT_EQ(cache.find("box.png"), nullptr) << "not loaded yet";
+    Texture* box = cache.load("box.png");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(cache.addImage("res/box.png"), box);
-    EXPECT_EQ(cache.addImage(absolute("res/box.png")), box);
-    EXPECT_EQ(cache.textureForName("box.png"), box);
+    EXPECT_EQ(cache.load("res/box.png"), box);
+    EXPECT_EQ(cache.load(absolute("res/box.png")), box);
+    EXPECT_EQ(cache.find("box.png"), box);
     EXPECT_EQ(cache.size(), 1u);
 
-    // The cache, not the autorelease pool, keeps it alive.
+    // The library, not the autorelease pool, keeps it alive.
     engine::AutoreleasePool::instance().drain();
     EXPECT_EQ(box->referenceCount(), 1u);
     engine::RefPtr<Texture> held(box);
     cache.clear();
     EXPECT_EQ(cache.size(), 0u);
     EXPECT_EQ(held->pixelsWide(), 64u) << "still alive for whoever holds it";
-    EXPECT_EQ(cache.textureForName("box.png"), nullptr);
-    EXPECT_NE(cache.addImage("box.png"), box) << "reloaded after clear";
+    EXPECT_EQ(cache.find("box.png"), nullptr);
+    EXPECT_NE(cache.load("box.png"), box) << "reloaded after clear";
 
     logs->lines.clear();
-    EXPECT_EQ(cache.addImage("nothing.png"), nullptr);
-    EXPECT_EQ(cache.addImage("nothing.png"), nullptr);
+    EXPECT_EQ(cache.load("nothing.png"), nullptr);
+    EXPECT_EQ(cache.load("nothing.png"), nullptr);
     EXPECT_EQ(logs->count("file not found: nothing.png"), 2u);
-    EXPECT_EQ(cache.textureForName("nothing.png"), nullptr);
+    EXPECT_EQ(cache.find("nothing.png"), nullptr);
 }
 
 // ---- sprite frames ------------------------------------------------------------------------
@@ -617,41 +617,41 @@ TEST_F(ResourcesTest, SheetRegistersEveryFrameWithItsGeometry) {
                     frame2("TileMap_0_0.png", "{{30,0},{34,32}}"),
                 kBoxMetadata));
     FileSystem::instance().addSearchPath("res");
-    SpriteFrameCache& cache = SpriteFrameCache::instance();
+    FrameLibrary& cache = FrameLibrary::instance();
 
-    ASSERT_TRUE(cache.addSpriteFramesWithFile("box.plist"));
+    ASSERT_TRUE(cache.loadSheet("box.plist"));
     EXPECT_EQ(warnings(), 0u);
     EXPECT_EQ(cache.size(), 3u);
     EXPECT_TRUE(cache.isSheetLoaded("box.plist"));
 
-    SpriteFrame* a = cache.getSpriteFrameByName("a.png");
+    SpriteFrame* a = cache.frame("a.png");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->rect(), Rect(0, 0, 10, 20));
     EXPECT_FALSE(a->isRotated());
     EXPECT_EQ(a->offset(), Vec2(1, -2));
     EXPECT_EQ(a->originalSize(), Size(12, 24));
     EXPECT_EQ(a->texturePath(), absolute("res/box.png"));
-    EXPECT_EQ(a->texture(), TextureCache::instance().addImage("box.png"));
+    EXPECT_EQ(a->texture(), TextureLibrary::instance().load("box.png"));
 
     // Rotated: 40 across and 20 down in a 64 x 32 texture, which only fits turned.
-    SpriteFrame* b = cache.getSpriteFrameByName("b.png");
+    SpriteFrame* b = cache.frame("b.png");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->rect(), Rect(10, 0, 20, 40));
     EXPECT_TRUE(b->isRotated());
     EXPECT_EQ(b->offset(), Vec2(0.5f, 0));
     EXPECT_EQ(b->originalSize(), Size(20, 40)) << "untrimmed: the rectangle's size";
 
-    SpriteFrame* tile = cache.getSpriteFrameByName("TileMap_0_0.png");
+    SpriteFrame* tile = cache.frame("TileMap_0_0.png");
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->originalSize(), Size(34, 32));
     EXPECT_EQ(tile->texture(), a->texture()) << "one texture for the whole sheet";
 
-    // Frames outlive the frame they were loaded in, and the cache's end.
+    // Frames outlive the frame they were loaded in, and the library's end.
     engine::AutoreleasePool::instance().drain();
     EXPECT_EQ(a->referenceCount(), 1u);
     engine::RefPtr<SpriteFrame> held(a);
-    cache.removeAll();
-    TextureCache::instance().clear();
+    cache.clear();
+    TextureLibrary::instance().clear();
     engine::AutoreleasePool::instance().drain();
     EXPECT_EQ(held->texture()->pixelsHigh(), 32u);
     EXPECT_EQ(cache.size(), 0u);
@@ -674,20 +674,20 @@ TEST_F(ResourcesTest, SheetInFormatThreeWithAliases) {
                 "<key>format</key><integer>3</integer>"
                 "<key>textureFileName</key><string>effects.png</string>"));
     FileSystem::instance().addSearchPath("res");
-    SpriteFrameCache& cache = SpriteFrameCache::instance();
+    FrameLibrary& cache = FrameLibrary::instance();
 
-    ASSERT_TRUE(cache.addSpriteFramesWithFile("effect/effects.plist"));
+    ASSERT_TRUE(cache.loadSheet("effect/effects.plist"));
     EXPECT_EQ(warnings(), 0u);
-    SpriteFrame* spark = cache.getSpriteFrameByName("spark.png");
+    SpriteFrame* spark = cache.frame("spark.png");
     ASSERT_NE(spark, nullptr);
     EXPECT_EQ(spark->rect(), Rect(2, 4, 30, 20));
     EXPECT_TRUE(spark->isRotated());
     EXPECT_EQ(spark->offset(), Vec2(-1, 1));
     EXPECT_EQ(spark->originalSize(), Size(32, 22));
     EXPECT_EQ(spark->texturePath(), absolute("res/effect/effects.png"));
-    EXPECT_EQ(cache.getSpriteFrameByName("spark_alias.png"), spark);
+    EXPECT_EQ(cache.frame("spark_alias.png"), spark);
 
-    SpriteFrame* plain = cache.getSpriteFrameByName("plain.png");
+    SpriteFrame* plain = cache.frame("plain.png");
     ASSERT_NE(plain, nullptr);
     EXPECT_FALSE(plain->isRotated());
     EXPECT_EQ(plain->offset(), Vec2(0, 0));
@@ -744,16 +744,16 @@ TEST_F(ResourcesTest, SheetFindsItsTextureBesideItself) {
         SCOPED_TRACE(c.label);
         std::error_code ignored;
         fs::remove_all(fs::path(dataDir) / "res", ignored);
-        SpriteFrameCache::instance().removeAll();
-        TextureCache::instance().clear();
+        FrameLibrary::instance().clear();
+        TextureLibrary::instance().clear();
         for (const std::string& texture : c.textures) {
             write("res/" + texture, pngHead(16, 16));
         }
         write("res/" + c.sheetName, sheet(frame2("f.png", "{{0,0},{4,4}}"), c.metadata));
         logs->lines.clear();
 
-        ASSERT_TRUE(SpriteFrameCache::instance().addSpriteFramesWithFile(c.sheetName));
-        SpriteFrame* frame = SpriteFrameCache::instance().getSpriteFrameByName("f.png");
+        ASSERT_TRUE(FrameLibrary::instance().loadSheet(c.sheetName));
+        SpriteFrame* frame = FrameLibrary::instance().frame("f.png");
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->texturePath(), absolute("res/" + c.expected));
         EXPECT_EQ(warnings(), 0u);
@@ -763,38 +763,38 @@ TEST_F(ResourcesTest, SheetFindsItsTextureBesideItself) {
 TEST_F(ResourcesTest, MissingFrameIsLoggedOnEveryLookup) {
     write("box.png", pngHead(8, 8));
     write("box.plist", sheet(frame2("here.png", "{{0,0},{8,8}}"), kBoxMetadata));
-    SpriteFrameCache& cache = SpriteFrameCache::instance();
-    ASSERT_TRUE(cache.addSpriteFramesWithFile("box.plist"));
+    FrameLibrary& cache = FrameLibrary::instance();
+    ASSERT_TRUE(cache.loadSheet("box.plist"));
 
-    EXPECT_EQ(cache.getSpriteFrameByName("gone.png"), nullptr);
-    EXPECT_EQ(cache.getSpriteFrameByName("gone.png"), nullptr);
-    EXPECT_EQ(cache.getSpriteFrameByName(""), nullptr);
-    EXPECT_NE(cache.getSpriteFrameByName("here.png"), nullptr);
-    EXPECT_FALSE(cache.hasSpriteFrame("gone.png"));
+    EXPECT_EQ(cache.frame("gone.png"), nullptr);
+    EXPECT_EQ(cache.frame("gone.png"), nullptr);
+    EXPECT_EQ(cache.frame(""), nullptr);
+    EXPECT_NE(cache.frame("here.png"), nullptr);
+    EXPECT_FALSE(cache.has("gone.png"));
     EXPECT_EQ(logs->count("Invalid spriteFrameName: gone.png"), 2u);
     EXPECT_EQ(logs->count("Invalid spriteFrameName: "), 3u);
-    EXPECT_EQ(warnings(), 3u) << "a found frame logs nothing, and hasSpriteFrame stays quiet";
+    EXPECT_EQ(warnings(), 3u) << "a found frame logs nothing, and has stays quiet";
 }
 
 TEST_F(ResourcesTest, SheetIsReadOnceUntilRemoveAll) {
     write("res/box.png", pngHead(64, 32));
     write("res/box.plist", sheet(frame2("old.png", "{{0,0},{8,8}}"), kBoxMetadata));
     FileSystem::instance().addSearchPath("res");
-    SpriteFrameCache& cache = SpriteFrameCache::instance();
+    FrameLibrary& cache = FrameLibrary::instance();
 
-    ASSERT_TRUE(cache.addSpriteFramesWithFile("box.plist"));
-    SpriteFrame* old = cache.getSpriteFrameByName("old.png");
+    ASSERT_TRUE(cache.loadSheet("box.plist"));
+    SpriteFrame* old = cache.frame("old.png");
     write("res/box.plist", sheet(frame2("new.png", "{{0,0},{8,8}}"), kBoxMetadata));
-    EXPECT_TRUE(cache.addSpriteFramesWithFile("box.plist"));
-    EXPECT_TRUE(cache.addSpriteFramesWithFile("res/box.plist")) << "same file, other spelling";
-    EXPECT_EQ(cache.getSpriteFrameByName("old.png"), old);
-    EXPECT_FALSE(cache.hasSpriteFrame("new.png"));
+    EXPECT_TRUE(cache.loadSheet("box.plist"));
+    EXPECT_TRUE(cache.loadSheet("res/box.plist")) << "same file, other spelling";
+    EXPECT_EQ(cache.frame("old.png"), old);
+    EXPECT_FALSE(cache.has("new.png"));
     EXPECT_EQ(cache.size(), 1u);
 
-    cache.removeAll();
-    ASSERT_TRUE(cache.addSpriteFramesWithFile("box.plist"));
-    EXPECT_TRUE(cache.hasSpriteFrame("new.png"));
-    EXPECT_FALSE(cache.hasSpriteFrame("old.png"));
+    cache.clear();
+    ASSERT_TRUE(cache.loadSheet("box.plist"));
+    EXPECT_TRUE(cache.has("new.png"));
+    EXPECT_FALSE(cache.has("old.png"));
 }
 
 TEST_F(ResourcesTest, LaterFramesReplaceFramesOfTheSameName) {
@@ -802,19 +802,19 @@ TEST_F(ResourcesTest, LaterFramesReplaceFramesOfTheSameName) {
     write("two.png", pngHead(16, 16));
     write("one.plist", sheet(frame2("shared.png", "{{0,0},{8,8}}"), ""));
     write("two.plist", sheet(frame2("shared.png", "{{0,0},{16,16}}"), ""));
-    SpriteFrameCache& cache = SpriteFrameCache::instance();
-    ASSERT_TRUE(cache.addSpriteFramesWithFile("one.plist"));
-    ASSERT_TRUE(cache.addSpriteFramesWithFile("two.plist"));
+    FrameLibrary& cache = FrameLibrary::instance();
+    ASSERT_TRUE(cache.loadSheet("one.plist"));
+    ASSERT_TRUE(cache.loadSheet("two.plist"));
     EXPECT_EQ(cache.size(), 1u);
-    EXPECT_EQ(cache.getSpriteFrameByName("shared.png")->texturePath(), absolute("two.png"));
+    EXPECT_EQ(cache.frame("shared.png")->texturePath(), absolute("two.png"));
 
     // Frames made in code join the same table.
-    Texture* texture = TextureCache::instance().addImage("one.png");
+    Texture* texture = TextureLibrary::instance().load("one.png");
     SpriteFrame* made = SpriteFrame::create(texture, Rect(0, 0, 4, 4));
-    cache.addSpriteFrame(made, "shared.png");
-    cache.addSpriteFrame(nullptr, "nothing.png");
-    EXPECT_EQ(cache.getSpriteFrameByName("shared.png"), made);
-    EXPECT_FALSE(cache.hasSpriteFrame("nothing.png"));
+    cache.add(made, "shared.png");
+    cache.add(nullptr, "nothing.png");
+    EXPECT_EQ(cache.frame("shared.png"), made);
+    EXPECT_FALSE(cache.has("nothing.png"));
 }
 
 struct FrameInCode {
@@ -826,7 +826,7 @@ struct FrameInCode {
 
 TEST_F(ResourcesTest, FramesMadeInCodeMustLieInsideATexture) {
     write("t.png", pngHead(64, 32));
-    Texture* texture = TextureCache::instance().addImage("t.png");
+    Texture* texture = TextureLibrary::instance().load("t.png");
     ASSERT_NE(texture, nullptr);
     const std::vector<FrameInCode> cases = {
         {"no texture", false, Rect(0, 0, 4, 4), false},
@@ -897,9 +897,9 @@ TEST_F(ResourcesTest, DamagedSheetsLoadNothing) {
         }
         logs->lines.clear();
 
-        EXPECT_FALSE(SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
-        EXPECT_EQ(SpriteFrameCache::instance().size(), 0u);
-        EXPECT_FALSE(SpriteFrameCache::instance().isSheetLoaded("box.plist"));
+        EXPECT_FALSE(FrameLibrary::instance().loadSheet("box.plist"));
+        EXPECT_EQ(FrameLibrary::instance().size(), 0u);
+        EXPECT_FALSE(FrameLibrary::instance().isSheetLoaded("box.plist"));
         EXPECT_EQ(warnings(), 1u);
         EXPECT_EQ(logs->count(c.logged), 1u);
     }
@@ -947,16 +947,16 @@ TEST_F(ResourcesTest, DamagedFrameEntriesAreLeftOut) {
     write("box.png", pngHead(64, 32));
     for (const DamagedFrame& c : cases) {
         SCOPED_TRACE(c.label);
-        SpriteFrameCache::instance().removeAll();
+        FrameLibrary::instance().clear();
         write("box.plist", sheet(frame2("good.png", "{{0,0},{8,8}}") + c.entry +
                                      frame2("after.png", "{{8,0},{8,8}}"),
                                  kBoxMetadata));
         logs->lines.clear();
 
-        EXPECT_TRUE(SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
-        EXPECT_TRUE(SpriteFrameCache::instance().hasSpriteFrame("good.png"));
-        EXPECT_TRUE(SpriteFrameCache::instance().hasSpriteFrame("after.png"));
-        EXPECT_FALSE(SpriteFrameCache::instance().hasSpriteFrame("bad.png"));
+        EXPECT_TRUE(FrameLibrary::instance().loadSheet("box.plist"));
+        EXPECT_TRUE(FrameLibrary::instance().has("good.png"));
+        EXPECT_TRUE(FrameLibrary::instance().has("after.png"));
+        EXPECT_FALSE(FrameLibrary::instance().has("bad.png"));
         EXPECT_EQ(warnings(), 1u);
         EXPECT_EQ(logs->count("frame \"bad.png\""), 1u);
         EXPECT_EQ(logs->count("box.plist"), 1u);

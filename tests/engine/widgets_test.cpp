@@ -243,13 +243,12 @@ TEST_F(WidgetsTest, PicturesCanBeReplacedAtRunTime) {
 
     // Sprite frames too, as the pre-run scene shows its prop pictures.
     engine::FileSystem::instance().addSearchPath("res");
-    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
+    ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet("box.plist"));
     ImageView* image = ImageView::create(pic("a"));
     EXPECT_TRUE(image->loadTexture("phb_tx1.png", TextureSource::Frame));
     EXPECT_EQ(image->picture().source(), TextureSource::Frame);
-    EXPECT_EQ(
-        image->getContentSize(),
-        engine::SpriteFrameCache::instance().getSpriteFrameByName("phb_tx1.png")->originalSize());
+    EXPECT_EQ(image->getContentSize(),
+              engine::FrameLibrary::instance().frame("phb_tx1.png")->originalSize());
     logs->lines.clear();
     EXPECT_FALSE(image->loadTexture("nope.png", TextureSource::Frame));
     EXPECT_EQ(logs->count("Invalid spriteFrameName: nope.png"), 1u);
@@ -550,7 +549,7 @@ TEST_F(WidgetsTest, TextsMeasureWhatTheyShow) {
     EXPECT_EQ(text->getContentSize(), text->label()->getContentSize());
 
     engine::FileSystem::instance().addSearchPath("res");
-    engine::TextBMFont* number = engine::TextBMFont::create("1", "font/ziti_3.fnt");
+    engine::BitmapText* number = engine::BitmapText::create("1", "font/ziti_3.fnt");
     ASSERT_NE(number->label(), nullptr);
     const float one = number->getContentSize().width;
     number->setString("111");
@@ -563,7 +562,7 @@ TEST_F(WidgetsTest, TextsMeasureWhatTheyShow) {
     EXPECT_FALSE(number->setFntFile("font/none.fnt"));
     EXPECT_GE(logs->lines.size(), 1u);
     EXPECT_NE(number->getFntFile().find("ziti_3.fnt"), std::string::npos);
-    engine::TextBMFont* bare = engine::TextBMFont::create("42", "font/none.fnt");
+    engine::BitmapText* bare = engine::BitmapText::create("42", "font/none.fnt");
     EXPECT_EQ(bare->label(), nullptr);
     EXPECT_EQ(bare->getString(), "42");
     EXPECT_EQ(bare->getFntFile(), "");

@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "AppDelegate.h"
 #include "GameData.h"
 #include "HelloWorld.h"
 #include "LifeCD.h"
+#include "RunaApp.h"
 #include "VXGameSave.h"
 #include "child_process.h"
 #include "engine/Armature.h"
@@ -205,13 +205,12 @@ int runFirstLaunchChild(int argc, char** argv, int reportFd) {
     if (!report(reportFd, kChildReady)) {
         return 3;
     }
-    AppDelegate app;
-    app.initGLContextAttrs();
-    app.applicationDidFinishLaunching();
+    RunaApp app;
+    app.launch();
     engine::Stage& stage = engine::Stage::instance();
     bool written = false;
     for (;;) {
-        engine::ArmatureDataManager::instance().waitForLoader();
+        engine::ArmatureLibrary::instance().waitForLoader();
         stage.mainLoop(1.0f / 60.0f);
         if (!written && VXGameSave::getDataById(StoreId::kTutorialStage) != 0) {
             written = true;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "GameData.h"
 #include "HelloWorld.h"
+#include "RunaApp.h"
 #include "VXGameSave.h"
 #include "child_process.h"
 #include "engine/Armature.h"
@@ -106,18 +106,17 @@ TEST_F(HostileFileTest, AFileOfAnyKindNeitherStopsTheLaunchNorIsWrittenOver) {
 
         // The launch as a phone makes it, up to the end of the loading and a trip to the
         // background.
-        AppDelegate app;
-        app.initGLContextAttrs();
-        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        RunaApp app;
+        ASSERT_TRUE(app.launch());
         auto* loading = dynamic_cast<HelloWorld*>(
             engine::Stage::instance().pendingScene()->getChildren().at(0));
         ASSERT_NE(loading, nullptr);
         for (int frame = 0; frame < 600 && !loading->getIsLoaded(); ++frame) {
-            engine::ArmatureDataManager::instance().waitForLoader();
+            engine::ArmatureLibrary::instance().waitForLoader();
             step();
         }
         ASSERT_TRUE(loading->getIsLoaded());
-        app.applicationDidEnterBackground();
+        app.enterBackground();
 
         EXPECT_EQ(VXGameSave::getDataById(StoreId::kGold), 1000) << "a new player, in memory";
         EXPECT_EQ(logs->count("settings: cannot read " + file), 1u);
@@ -125,7 +124,7 @@ TEST_F(HostileFileTest, AFileOfAnyKindNeitherStopsTheLaunchNorIsWrittenOver) {
         EXPECT_TRUE(Standing::at(file) == before) << "what stands there was replaced";
 
         engine::Stage::instance().reset();
-        engine::ArmatureDataManager::instance().reset();
+        engine::ArmatureLibrary::instance().reset();
         engine::Services::instance().closeSettings();
         resetGameProcessState();
     }

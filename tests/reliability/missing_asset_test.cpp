@@ -37,7 +37,7 @@ class MissingAssetTest : public testkit::EngineTest {
         copyFromRes("font/ziti_1.fnt");
         copyFromRes("lz/gold1.plist");
         engine::FileSystem::instance().addSearchPath(pack);
-        ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile(kSheet));
+        ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet(kSheet));
         scene = engine::Scene::create();
         engine::Stage::instance().runWithScene(scene);
         step();

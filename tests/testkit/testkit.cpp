@@ -187,12 +187,12 @@ std::string makeTempDir() {
 // Everything global goes back to how a new process finds it.
 void resetEverything() {
     // First the loader thread, which reads through the search paths reset below.
-    engine::ArmatureDataManager::instance().reset();
+    engine::ArmatureLibrary::instance().reset();
     engine::Stage::instance().reset();
     resetGameProcessState();
     engine::Stage::instance().reset();
-    engine::SpriteFrameCache::instance().removeAll();
-    engine::TextureCache::instance().clear();
+    engine::FrameLibrary::instance().clear();
+    engine::TextureLibrary::instance().clear();
     engine::AutoreleasePool::instance().drain();
     engine::FileSystem::instance().reset();
     engine::Services::instance().reset();
@@ -294,13 +294,13 @@ void EngineTest::reopenStore() {
 ::testing::AssertionResult loadRunAssets() {
     engine::FileSystem::instance().addSearchPath("res");
     for (const char* sheet : kSpriteSheets) {
-        if (!engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet)) {
+        if (!engine::FrameLibrary::instance().loadSheet(sheet)) {
             return ::testing::AssertionFailure() << "sheet " << sheet << " did not load";
         }
     }
     for (const char* const* names : {kHeroArmatureNames, kPetArmatureNames}) {
         for (int i = 0; i < 3; ++i) {
-            if (!engine::ArmatureDataManager::instance().loadFile(armatureFile(names[i]))) {
+            if (!engine::ArmatureLibrary::instance().load(armatureFile(names[i]))) {
                 return ::testing::AssertionFailure() << "armature " << names[i] << " did not load";
             }
         }

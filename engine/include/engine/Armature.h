@@ -2,7 +2,7 @@
 // Skeletal armatures: bones that each show one picture, posed by keyframed animations played
 // by name. The file format is described in docs/formats/armature.md.
 //
-// Loading: ArmatureDataManager reads "armature/NAME.ExportJson" files, either at once or on one
+// Loading: ArmatureLibrary reads "armature/NAME.ExportJson" files, either at once or on one
 // loader thread; the progress of asynchronous loads comes back on the main thread, at the start
 // of a frame, through Stage::runOnMainThread. The loaded data stays cached until reset().
 //
@@ -99,9 +99,9 @@ ArmatureParseResult parseArmatureJson(std::string_view text);
 
 // ---- loading ------------------------------------------------------------------------------
 
-class ArmatureDataManager {
+class ArmatureLibrary {
   public:
-    static ArmatureDataManager& instance();
+    static ArmatureLibrary& instance();
 
     // Called with the fraction (0..1) of the files queued so far that have finished loading,
     // loaded or not.
@@ -110,12 +110,12 @@ class ArmatureDataManager {
     // Reads "armature/NAME.ExportJson" (any path ending in NAME.ExportJson) now, through the
     // search paths. True when the armature is available afterwards; a file already loaded is not
     // read again.
-    bool loadFile(const std::string& path);
+    bool load(const std::string& path);
 
     // Queues the file for the loader thread. When it is done (loaded, already loaded, or failed
     // with a log line) `callback` runs on the main thread with the fraction of all queued files
     // finished. `target` (may be null) is retained until the callback has run.
-    void loadFileAsync(const std::string& path, Ref* target, ProgressCallback callback);
+    void loadAsync(const std::string& path, Ref* target, ProgressCallback callback);
 
     // The data of a loaded armature by name, or nullptr.
     const ArmatureData* find(const std::string& name) const;
@@ -133,16 +133,16 @@ class ArmatureDataManager {
     int queuedCount() const;
     int finishedCount() const;
 
-    // Waits for the loader thread, drops the cache and every pending callback (releasing their
-    // targets). For tests and exit.
+    // Waits for the loader thread, drops every loaded armature and every pending callback
+    // (releasing their targets). For tests and exit.
     void reset();
 
-    ArmatureDataManager(const ArmatureDataManager&) = delete;
-    ArmatureDataManager& operator=(const ArmatureDataManager&) = delete;
-    ~ArmatureDataManager();
+    ArmatureLibrary(const ArmatureLibrary&) = delete;
+    ArmatureLibrary& operator=(const ArmatureLibrary&) = delete;
+    ~ArmatureLibrary();
 
   private:
-    ArmatureDataManager();
+    ArmatureLibrary();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -250,7 +250,7 @@ class Armature : public Node {
     // a frame allocates nothing.
     const std::vector<Transform>& boneWorldTransforms() const;
 
-    // The cache owns the data for the process's lifetime (until the manager's reset()); a shared
+    // The library owns the data for the process's lifetime (until the library's reset()); a shared
     // pointer keeps a node safe even across a reset in tests.
     std::shared_ptr<const ArmatureData> dataHolder_;
     const ArmatureData* data_ = nullptr;

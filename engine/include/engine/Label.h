@@ -46,12 +46,12 @@ struct BitmapGlyph {
     std::size_t page = 0;  // index into BitmapFont::pages()
 };
 
-// A parsed .fnt file and its page textures. Immutable once loaded; shared through the cache.
+// A parsed .fnt file and its page textures. Immutable once loaded; shared through the font library.
 class BitmapFont : public Ref {
   public:
     // Reads `fntName` (found through the file system) and the page pictures it names (beside
     // it). Autoreleased; nullptr with one log line when the file or a page is missing or the
-    // file is damaged. Prefer BitmapFontCache, which reads each file once.
+    // file is damaged. Prefer FontLibrary, which reads each file once.
     static BitmapFont* createWithFile(const std::string& fntName);
     bool init(const std::string& fntName);
 
@@ -81,23 +81,23 @@ class BitmapFont : public Ref {
 };
 
 // Every bitmap font read so far, by full path, retained until cleared.
-class BitmapFontCache {
+class FontLibrary {
   public:
-    static BitmapFontCache& instance();
+    static FontLibrary& instance();
 
-    BitmapFontCache(const BitmapFontCache&) = delete;
-    BitmapFontCache& operator=(const BitmapFontCache&) = delete;
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
 
     // The font of `fntName`, read on first use; names that lead to the same file give the same
     // font. nullptr (logged) when it cannot be read; a failed read is tried again next time.
-    BitmapFont* fontForFile(const std::string& fntName);
-    // Drops the cache's reference to every font; fonts still used by labels live on.
+    BitmapFont* load(const std::string& fntName);
+    // Drops the library's reference to every font; fonts still used by labels live on.
     void clear();
     std::size_t size() const { return fonts_.size(); }
 
   private:
-    BitmapFontCache() = default;
-    ~BitmapFontCache() = default;
+    FontLibrary() = default;
+    ~FontLibrary() = default;
 
     std::unordered_map<std::string, RefPtr<BitmapFont>> fonts_;  // by full path
 };

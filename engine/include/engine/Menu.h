@@ -109,7 +109,7 @@ class SpriteMenuItem : public MenuItem {
 class ImageMenuItem : public SpriteMenuItem {
   public:
     // nullptr when the normal picture is missing, or a named selected or disabled picture is
-    // (the texture cache logs which).
+    // (the texture library logs which).
     static ImageMenuItem* create(const std::string& normalFile, const std::string& selectedFile,
                                  const std::string& disabledFile = "", Callback callback = {});
     static ImageMenuItem* create(const std::string& normalFile, const std::string& selectedFile,

@@ -34,7 +34,7 @@ enum class NodeKind : uint32_t {
     Widget = 1u << 2,
     Button = 1u << 3,
     Text = 1u << 4,
-    TextBMFont = 1u << 5,
+    BitmapText = 1u << 5,
     MenuItem = 1u << 6,
     SpriteMenuItem = 1u << 7,
     Menu = 1u << 8,

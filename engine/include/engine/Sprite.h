@@ -20,8 +20,8 @@ class Sprite : public Node, public FrameDisplay {
     static Sprite* create(const std::string& file);
     // A part of a picture file, in texture pixels (origin top left).
     static Sprite* create(const std::string& file, const Rect& rect);
-    // From a frame of a loaded sheet; nullptr when the cache does not know the name (the cache
-    // logs "Invalid spriteFrameName: NAME").
+    // From a frame of a loaded sheet; nullptr when the frame library does not know the name (the
+    // library logs "Invalid spriteFrameName: NAME").
     static Sprite* createWithSpriteFrameName(const std::string& frameName);
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);
     static Sprite* createWithTexture(Texture* texture);
@@ -34,7 +34,7 @@ class Sprite : public Node, public FrameDisplay {
 
     // Shows another frame; the content size follows it. A null frame is ignored.
     void setSpriteFrame(SpriteFrame* frame);
-    // Looks the frame up in the cache; an unknown name leaves the sprite as it was.
+    // Looks the frame up in the frame library; an unknown name leaves the sprite as it was.
     void setSpriteFrame(const std::string& frameName);
     SpriteFrame* getSpriteFrame() const { return frame_.get(); }
     Texture* getTexture() const { return texture_.get(); }

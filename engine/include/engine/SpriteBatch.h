@@ -22,7 +22,7 @@ class SpriteBatch : public Node {
     static constexpr std::size_t kDefaultCapacity = 16;
 
     // From a picture file found through the search paths; nullptr when it is missing (the
-    // texture cache logs it).
+    // texture library logs it).
     static SpriteBatch* create(const std::string& textureFile,
                                std::size_t capacity = kDefaultCapacity);
     // From a loaded texture (for example a sheet frame's texture()); nullptr (logged) for null.

@@ -1,5 +1,5 @@
 #pragma once
-// Sprite frames and the sprite-frame cache, loaded from sprite sheets (XML property lists in the
+// Sprite frames and the frame library, loaded from sprite sheets (XML property lists in the
 // texture-packer layout; docs/formats/sprite-sheet.md says exactly what is read).
 
 #include <string>
@@ -44,12 +44,12 @@ class SpriteFrame : public Ref {
 };
 
 // Every sprite frame by name, from the sheets loaded so far (retained until removed).
-class SpriteFrameCache {
+class FrameLibrary {
   public:
-    static SpriteFrameCache& instance();
+    static FrameLibrary& instance();
 
-    SpriteFrameCache(const SpriteFrameCache&) = delete;
-    SpriteFrameCache& operator=(const SpriteFrameCache&) = delete;
+    FrameLibrary(const FrameLibrary&) = delete;
+    FrameLibrary& operator=(const FrameLibrary&) = delete;
 
     // Reads the sheet `plistName` (found through the file system) and registers every frame in
     // it by name; a frame of a name already known replaces the old one. Its texture is named by
@@ -57,20 +57,20 @@ class SpriteFrameCache {
     // and found beside the sheet. Loading a sheet that is already loaded does nothing. Returns
     // false (logged) when the sheet or its texture cannot be read; a frame entry that is damaged
     // is logged and left out, and the others still load.
-    bool addSpriteFramesWithFile(const std::string& plistName);
+    bool loadSheet(const std::string& plistName);
     // Registers one frame under `name` (retained); a null frame is ignored.
-    void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+    void add(SpriteFrame* frame, const std::string& name);
     // The frame of `name`, or nullptr after logging "Invalid spriteFrameName: NAME".
-    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
-    bool hasSpriteFrame(const std::string& name) const { return frames_.count(name) != 0; }
+    SpriteFrame* frame(const std::string& name) const;
+    bool has(const std::string& name) const { return frames_.count(name) != 0; }
     bool isSheetLoaded(const std::string& plistName) const;
     // Forgets every frame and every loaded sheet.
-    void removeAll();
+    void clear();
     std::size_t size() const { return frames_.size(); }
 
   private:
-    SpriteFrameCache() = default;
-    ~SpriteFrameCache();
+    FrameLibrary() = default;
+    ~FrameLibrary();
 
     std::unordered_map<std::string, RefPtr<SpriteFrame>> frames_;
     std::unordered_set<std::string> loadedSheets_;  // full paths of the sheets read so far

@@ -59,7 +59,6 @@ class Stage {
     // With exact fit the whole design area is visible.
     Size getVisibleSize() const { return design_; }
     Vec2 getVisibleOrigin() const { return {0, 0}; }
-    Size getWinSize() const { return design_; }
     // Window pixels (y down) to touch space (design points, y down).
     Vec2 viewToTouchSpace(Vec2 pixel) const;
     void setDisplayStats(bool on) { stats_ = on; }

@@ -1,5 +1,5 @@
 #pragma once
-// Textures and the texture cache.
+// Textures and the texture library.
 //
 // The engine core never decodes pixels: a Texture knows where its picture is and how large it is,
 // read from the PNG header. Front ends that draw decode the file at `path()` themselves.
@@ -48,25 +48,25 @@ struct PngSize {
 PngSize readPngSize(const std::string& bytes, const std::string& sourceName);
 
 // Every texture loaded by name, kept (retained) until cleared.
-class TextureCache {
+class TextureLibrary {
   public:
-    static TextureCache& instance();
+    static TextureLibrary& instance();
 
-    TextureCache(const TextureCache&) = delete;
-    TextureCache& operator=(const TextureCache&) = delete;
+    TextureLibrary(const TextureLibrary&) = delete;
+    TextureLibrary& operator=(const TextureLibrary&) = delete;
 
     // The texture of `name`, loaded on first use. Names that lead to the same file give the same
     // texture. nullptr (logged) when it cannot be loaded; a failed load is tried again next time.
-    Texture* addImage(const std::string& name);
+    Texture* load(const std::string& name);
     // The loaded texture of `name`, or nullptr without loading or logging.
-    Texture* textureForName(const std::string& name) const;
-    // Drops the cache's reference to every texture; textures still in use elsewhere live on.
+    Texture* find(const std::string& name) const;
+    // Drops the library's reference to every texture; textures still in use elsewhere live on.
     void clear();
     std::size_t size() const { return textures_.size(); }
 
   private:
-    TextureCache() = default;
-    ~TextureCache();
+    TextureLibrary() = default;
+    ~TextureLibrary();
 
     std::unordered_map<std::string, RefPtr<Texture>> textures_;  // by full path
 };

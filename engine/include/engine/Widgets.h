@@ -15,8 +15,8 @@
 // Callbacks may do anything, removing the widget or its whole screen included: the widget stays
 // alive until the callback has returned.
 //
-// Pictures come from a file found through the search paths or from a frame of the sprite-frame
-// cache (TextureSource). A picture that cannot be found is logged and the widget keeps its size
+// Pictures come from a file found through the search paths or from a frame of the frame library
+// (TextureSource). A picture that cannot be found is logged and the widget keeps its size
 // with nothing drawn there, so the rest of a screen still works.
 //
 // Drawing goes through the normal node path: each widget draws its own pictures and text in
@@ -39,7 +39,7 @@ namespace engine {
 // Where a picture name points.
 enum class TextureSource {
     File,   // a picture file, through the search paths
-    Frame,  // a frame of the sprite-frame cache
+    Frame,  // a frame of the frame library
 };
 
 enum class TouchEventType { Began, Moved, Ended, Cancelled };
@@ -340,11 +340,11 @@ class Text : public Widget {
 
 // Text in a bitmap font. The content size follows the text. A font that cannot be read is logged
 // and the widget shows nothing (its text is still kept).
-class TextBMFont : public Widget {
+class BitmapText : public Widget {
   public:
-    static TextBMFont* create() { return createAutoreleased<TextBMFont>("", ""); }
-    static TextBMFont* create(const std::string& text, const std::string& fntFile) {
-        return createAutoreleased<TextBMFont>(text, fntFile);
+    static BitmapText* create() { return createAutoreleased<BitmapText>("", ""); }
+    static BitmapText* create(const std::string& text, const std::string& fntFile) {
+        return createAutoreleased<BitmapText>(text, fntFile);
     }
     using Widget::init;
     bool init(const std::string& text, const std::string& fntFile);
@@ -360,11 +360,11 @@ class TextBMFont : public Widget {
 
     void draw(DrawList& list, const Transform& transform, float opacity) override;
 
-    static constexpr NodeKind kKind = NodeKind::TextBMFont;
-    TextBMFont() { addKind(kKind); }
+    static constexpr NodeKind kKind = NodeKind::BitmapText;
+    BitmapText() { addKind(kKind); }
 
   protected:
-    ~TextBMFont() override = default;
+    ~BitmapText() override = default;
 
   private:
     void syncSize();

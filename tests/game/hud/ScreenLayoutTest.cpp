@@ -176,7 +176,7 @@ std::string describe(const Rect& r) {
 bool isText(const engine::Node* node) {
     return dynamic_cast<const engine::Label*>(node) != nullptr ||
            dynamic_cast<const engine::Text*>(node) != nullptr ||
-           dynamic_cast<const engine::TextBMFont*>(node) != nullptr;
+           dynamic_cast<const engine::BitmapText*>(node) != nullptr;
 }
 
 std::string textOf(const engine::Node* node) {
@@ -186,7 +186,7 @@ std::string textOf(const engine::Node* node) {
     if (const auto* text = dynamic_cast<const engine::Text*>(node)) {
         return text->label()->getString();
     }
-    if (const auto* text = dynamic_cast<const engine::TextBMFont*>(node)) {
+    if (const auto* text = dynamic_cast<const engine::BitmapText*>(node)) {
         return text->label() != nullptr ? text->label()->getString() : "";
     }
     return "";

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "AppDelegate.h"
 #include "GameData.h"
 #include "HelloWorld.h"
 #include "LifeCD.h"
+#include "RunaApp.h"
 #include "VXGameSave.h"
 #include "engine/Events.h"
 #include "engine/FileSystem.h"
@@ -30,7 +30,7 @@ class SceneFlowTest : public MenusTest {
     // The launch as the platform makes it, loaded to the end, with the tutorial behind the
     // player and today's sign-in counted (so no dialog covers the pre-run scene).
     void launch() {
-        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        ASSERT_TRUE(app.launch());
         step();
         ASSERT_NE(layerOf<HelloWorld>(), nullptr);
         waitForArmatures();
@@ -70,7 +70,7 @@ class SceneFlowTest : public MenusTest {
     }
 
     using Widget = engine::Widget;
-    AppDelegate app;
+    RunaApp app;
 };
 
 TEST_F(SceneFlowTest, EveryRouteLeadsWhereTheTableSays) {

@@ -80,9 +80,9 @@ TEST_F(LoadingTest, BuildsTitleStartButtonTipMusicAndSheets) {
     EXPECT_EQ(layer->getTipLabel()->getFontName(), "arial");
     EXPECT_FLOAT_EQ(layer->getTipLabel()->getFontSize(), 25.0f);
 
-    EXPECT_TRUE(engine::SpriteFrameCache::instance().isSheetLoaded("box.plist"));
-    EXPECT_TRUE(engine::SpriteFrameCache::instance().isSheetLoaded("effect/effects.plist"));
-    EXPECT_EQ(engine::ArmatureDataManager::instance().queuedCount(), 6);
+    EXPECT_TRUE(engine::FrameLibrary::instance().isSheetLoaded("box.plist"));
+    EXPECT_TRUE(engine::FrameLibrary::instance().isSheetLoaded("effect/effects.plist"));
+    EXPECT_EQ(engine::ArmatureLibrary::instance().queuedCount(), 6);
     const std::vector<std::string> preloaded = audio->preloaded();
     ASSERT_FALSE(preloaded.empty());
     EXPECT_EQ(preloaded.front(), "res/sound/background.mp3");
@@ -93,7 +93,7 @@ TEST_F(LoadingTest, BuildsTitleStartButtonTipMusicAndSheets) {
 
     waitForArmatures();
     for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
-        EXPECT_TRUE(engine::ArmatureDataManager::instance().isLoaded(name)) << name;
+        EXPECT_TRUE(engine::ArmatureLibrary::instance().isLoaded(name)) << name;
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(LoadingTest, AvatarIsTheIntegerPartOfFiveDrawsPlusOne) {
         ASSERT_NE(layer, nullptr);
         layer->dataLoaded(1.0f);
         EXPECT_EQ(stored(StoreId::kAvatar), c.avatar) << "draw " << c.draw;
-        engine::ArmatureDataManager::instance().reset();
+        engine::ArmatureLibrary::instance().reset();
     }
 }
 

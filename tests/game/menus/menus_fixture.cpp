@@ -15,23 +15,23 @@ namespace menustest {
 
 void MenusTest::SetUp() {
     EngineTest::SetUp();
-    engine::ArmatureDataManager::instance().reset();
+    engine::ArmatureLibrary::instance().reset();
     engine::FileSystem::instance().addSearchPath("res");
 }
 
 void MenusTest::TearDown() {
     // The loader thread reads the search paths: it must be done before they are reset.
-    engine::ArmatureDataManager::instance().reset();
+    engine::ArmatureLibrary::instance().reset();
     EngineTest::TearDown();
 }
 
 void MenusTest::loadAssets() {
     for (const char* sheet : {"box.plist", "effect/effects.plist"}) {
-        ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet)) << sheet;
+        ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet(sheet)) << sheet;
     }
     for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
-        ASSERT_TRUE(engine::ArmatureDataManager::instance().loadFile(std::string("armature/") +
-                                                                     name + ".ExportJson"))
+        ASSERT_TRUE(engine::ArmatureLibrary::instance().load(std::string("armature/") + name +
+                                                             ".ExportJson"))
             << name;
     }
 }
@@ -46,7 +46,7 @@ void MenusTest::markSignedInToday() {
 }
 
 void MenusTest::waitForArmatures() {
-    engine::ArmatureDataManager& manager = engine::ArmatureDataManager::instance();
+    engine::ArmatureLibrary& manager = engine::ArmatureLibrary::instance();
     for (int i = 0; i < 5000 && manager.finishedCount() < manager.queuedCount(); ++i) {
         step();
         if (manager.finishedCount() < manager.queuedCount()) {

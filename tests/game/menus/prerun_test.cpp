@@ -247,7 +247,7 @@ TEST_F(PreRunTest, ARunThatCannotStartGivesTheHeartAndTheFeeBack) {
         int gold;
     } cases[] = {{0, 5, 1000}, {0, 3, 1000}, {2, 2, 3500}};
     // No hero can be made: the run scene comes up without its world.
-    engine::ArmatureDataManager::instance().reset();
+    engine::ArmatureLibrary::instance().reset();
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.life << " hearts");
         g_nCurMode = c.mode;

@@ -93,7 +93,7 @@ TEST_F(HeroStateTest, TypesWithoutARowMakeNoHero) {
 }
 
 TEST_F(HeroStateTest, MissingBodyFrameIsLoggedAndMakesNoHero) {
-    engine::SpriteFrameCache::instance().removeAll();
+    engine::FrameLibrary::instance().clear();
     EXPECT_EQ(VXActor::createActor(0), nullptr);
     EXPECT_EQ(logs->count("Invalid spriteFrameName: game_dj_mb.png"), 1u);
     EXPECT_EQ(VXActor::createWithSpriteFrame(nullptr, 0), nullptr);

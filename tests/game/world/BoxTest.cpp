@@ -41,8 +41,7 @@ TEST_P(BoxTypeTest, BoxShowsItsFrameWithItsSolidityAndDecoration) {
     VXBox* box = VXBox::createBox(c.type);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getType(), c.type);
-    EXPECT_EQ(box->getSpriteFrame(),
-              engine::SpriteFrameCache::instance().getSpriteFrameByName(c.frame));
+    EXPECT_EQ(box->getSpriteFrame(), engine::FrameLibrary::instance().frame(c.frame));
     EXPECT_EQ(box->getIsPervious(), !c.solid);
     EXPECT_FLOAT_EQ(box->getSpeedScale(), 1.0f);
     EXPECT_FALSE(box->getIsRemove());

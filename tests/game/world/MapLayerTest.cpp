@@ -349,7 +349,7 @@ TEST_F(MapLayerTest, MissingRoadArtLogsAndStopsGeneratingForTheFrame) {
     ASSERT_NE(makeMap(), nullptr);
     clearTrack();
     map->roadEndX = 0.0f;
-    engine::SpriteFrameCache::instance().removeAll();
+    engine::FrameLibrary::instance().clear();
 
     map->update(1.0f / 60.0f);
     EXPECT_TRUE(boxes().empty());
@@ -359,13 +359,13 @@ TEST_F(MapLayerTest, MissingRoadArtLogsAndStopsGeneratingForTheFrame) {
     EXPECT_EQ(logs->count("no more track this frame"), 2u) << "one line a frame, no hang";
 
     // The art comes back: the very next frame builds track again.
-    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
+    ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet("box.plist"));
     map->update(1.0f / 60.0f);
     EXPECT_GT(map->roadEndX, 800.0f);
     EXPECT_FALSE(boxes().empty());
 
     // The other builders say so too and leave the track as it is.
-    engine::SpriteFrameCache::instance().removeAll();
+    engine::FrameLibrary::instance().clear();
     map->resetLeftLine();
     map->createBaseMap();
     EXPECT_EQ(logs->count("no start road could be made"), 1u);
@@ -375,8 +375,8 @@ TEST_F(MapLayerTest, MissingRoadArtLogsAndStopsGeneratingForTheFrame) {
 }
 
 TEST_F(MapLayerTest, WithoutTheBoxSheetNoMapIsMade) {
-    engine::SpriteFrameCache::instance().removeAll();
-    engine::TextureCache::instance().clear();
+    engine::FrameLibrary::instance().clear();
+    engine::TextureLibrary::instance().clear();
     engine::FileSystem::instance().clearSearchPaths();
     EXPECT_EQ(VXMapLayer::create(), nullptr);
     EXPECT_EQ(logs->count("no box.png"), 1u);

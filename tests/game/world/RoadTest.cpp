@@ -49,8 +49,7 @@ TEST_P(TileRowTest, CapsAroundAlternatingMiddleTilesAtTheHeightsTopLine) {
         SCOPED_TRACE("tile " + std::to_string(i));
         auto* tile = dynamic_cast<engine::Sprite*>(tiles[i]);
         ASSERT_NE(tile, nullptr);
-        EXPECT_EQ(tile->getSpriteFrame(),
-                  engine::SpriteFrameCache::instance().getSpriteFrameByName(c.frames[i]));
+        EXPECT_EQ(tile->getSpriteFrame(), engine::FrameLibrary::instance().frame(c.frames[i]));
         EXPECT_EQ(tile->getAnchorPoint(), Vec2(0.0f, 0.0f));
         EXPECT_EQ(tile->getPosition(), Vec2(x, 0.0f));
         x += tile->getContentSize().width;

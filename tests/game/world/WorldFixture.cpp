@@ -11,9 +11,8 @@ namespace worldtest {
 void WorldTest::SetUp() {
     EngineTest::SetUp();
     engine::FileSystem::instance().addSearchPath("res");
-    ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile("box.plist"));
-    ASSERT_TRUE(
-        engine::SpriteFrameCache::instance().addSpriteFramesWithFile("effect/effects.plist"));
+    ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet("box.plist"));
+    ASSERT_TRUE(engine::FrameLibrary::instance().loadSheet("effect/effects.plist"));
     g_nCurMode = 0;
     BASE_SPEED = 450;
     SUPER_SPEED = 10000;

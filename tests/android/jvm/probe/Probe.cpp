@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "AndroidLog.h"
-#include "AppDelegate.h"
 #include "HostExit.h"
 #include "JavaContext.h"
+#include "RunaApp.h"
 #include "engine/Application.h"
 #include "engine/Events.h"
 #include "engine/FileSystem.h"
@@ -90,13 +90,13 @@ JNIEXPORT jobjectArray JNICALL Java_runatest_Probe_logLines(JNIEnv* env, jclass)
     return out;
 }
 
-// "AppDelegate" for the game's application object, "other" for another one, null for none.
+// "RunaApp" for the game's application object, "other" for another one, null for none.
 JNIEXPORT jstring JNICALL Java_runatest_Probe_applicationClass(JNIEnv* env, jclass) {
     engine::Application* app = engine::Application::getInstance();
     if (app == nullptr) {
         return nullptr;
     }
-    return toJava(env, dynamic_cast<AppDelegate*>(app) != nullptr ? "AppDelegate" : "other");
+    return toJava(env, dynamic_cast<RunaApp*>(app) != nullptr ? "RunaApp" : "other");
 }
 
 JNIEXPORT jlong JNICALL Java_runatest_Probe_applicationAddress(JNIEnv*, jclass) {
@@ -108,7 +108,7 @@ JNIEXPORT jlong JNICALL Java_runatest_Probe_applicationAddress(JNIEnv*, jclass) 
 JNIEXPORT void JNICALL Java_runatest_Probe_pressBack(JNIEnv*, jclass) {
     engine::Stage& stage = engine::Stage::instance();
     if (stage.getRunningScene() == nullptr && engine::Application::getInstance() != nullptr) {
-        engine::Application::getInstance()->applicationDidFinishLaunching();
+        engine::Application::getInstance()->launch();
         stage.stepFrame(1.0f / 60.0f);
     }
     stage.queueKey(engine::kKeyBack, true);

@@ -78,7 +78,7 @@ public final class JniHarness {
                         + Arrays.toString(Probe.logLines()));
         expect(countWithTag(Probe.logLines(), "main") == 1,
                 "nothing else is logged under main: " + Arrays.toString(Probe.logLines()));
-        expect("AppDelegate".equals(Probe.applicationClass()),
+        expect("RunaApp".equals(Probe.applicationClass()),
                 "the entry point creates the game's application object, got "
                         + Probe.applicationClass());
         expect(files.toFile().getAbsolutePath().equals(Probe.dataDirectory()),

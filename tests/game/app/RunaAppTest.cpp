@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "AppDelegate.h"
 #include "HelloWorld.h"
 #include "HostExit.h"
 #include "LifeCD.h"
+#include "RunaApp.h"
 #include "engine/Armature.h"
 #include "engine/Events.h"
 #include "engine/FileSystem.h"
@@ -26,7 +26,7 @@ class AppTest : public testkit::EngineTest {
     // The first scene queues armature loads; the loader thread must be done before the next
     // test changes the search paths it reads.
     void TearDown() override {
-        engine::ArmatureDataManager::instance().reset();
+        engine::ArmatureLibrary::instance().reset();
         EngineTest::TearDown();
     }
     engine::Stage& stage() { return engine::Stage::instance(); }
@@ -38,25 +38,27 @@ class AppTest : public testkit::EngineTest {
         stage().setDisplayStats(true);
     }
 
-    AppDelegate app;
+    RunaApp app;
 };
 
-TEST_F(AppTest, GLContextAttributes) {
-    engine::Application::setGLContextAttrs(engine::GLContextAttrs{1, 2, 3, 4, 5, 6});
-    app.initGLContextAttrs();
-    const engine::GLContextAttrs a = engine::Application::getGLContextAttrs();
-    EXPECT_EQ(a.redBits, 8);
-    EXPECT_EQ(a.greenBits, 8);
-    EXPECT_EQ(a.blueBits, 8);
-    EXPECT_EQ(a.alphaBits, 8);
-    EXPECT_EQ(a.depthBits, 24);
-    EXPECT_EQ(a.stencilBits, 8);
+// The front ends open their window from the display settings and the launch sets the stage up
+// from them: both must describe the same screen.
+TEST_F(AppTest, TheLaunchSetsUpTheDisplayItsSettingsDescribe) {
+    disturbDisplay();
+    const engine::DisplaySettings display = app.displaySettings();
+    ASSERT_TRUE(app.launch());
+    ASSERT_NE(stage().view(), nullptr);
+    EXPECT_EQ(stage().view()->name(), display.title);
+    EXPECT_EQ(stage().view()->frameSize(), display.designSize);
+    EXPECT_EQ(stage().designResolution(), display.designSize);
+    EXPECT_EQ(stage().resolutionPolicy(), display.fit);
+    EXPECT_DOUBLE_EQ(stage().getAnimationInterval(), display.frameInterval);
 }
 
 TEST_F(AppTest, LaunchConfiguresTheDisplayAndRunsTheFirstScene) {
     disturbDisplay();
     ASSERT_EQ(stage().view(), nullptr);
-    EXPECT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_TRUE(app.launch());
 
     ASSERT_NE(stage().view(), nullptr);
     EXPECT_EQ(stage().view()->name(), "QWMD");
@@ -80,7 +82,7 @@ TEST_F(AppTest, LaunchConfiguresTheDisplayAndRunsTheFirstScene) {
 
 TEST_F(AppTest, LaunchKeepsAViewTheHostMadeAlready) {
     stage().setView(std::make_unique<engine::View>("host", engine::Size(1920, 1080)));
-    app.applicationDidFinishLaunching();
+    app.launch();
     EXPECT_EQ(stage().view()->name(), "host");
     EXPECT_EQ(stage().view()->frameSize(), engine::Size(1920, 1080));
     EXPECT_EQ(stage().designResolution(), engine::Size(800, 480));
@@ -88,7 +90,7 @@ TEST_F(AppTest, LaunchKeepsAViewTheHostMadeAlready) {
 
 TEST_F(AppTest, LaunchSeedsThe48BitGeneratorWithTheSeconds) {
     clock->setMicros(1773144000LL * 1000000LL + 999999);
-    app.applicationDidFinishLaunching();
+    app.launch();
     engine::Rand48 expected;
     expected.seed(1773144000L);
     for (int i = 0; i < 3; ++i) {
@@ -101,14 +103,14 @@ TEST_F(AppTest, LaunchRestoresHearts) {
     store().setInt("UD_LIFE", 3);
     store().setInt("LIFE_RECOVER_START", stamp);
     store().flush();
-    app.applicationDidFinishLaunching();
+    app.launch();
     EXPECT_EQ(LIFE, 3);
     EXPECT_EQ(LIFE_RECOVER_START, stamp);
     EXPECT_TRUE(LifeCD::getInstance()->isActive());
 }
 
 TEST_F(AppTest, BackgroundStopsTheLoopAndWritesTheHearts) {
-    app.applicationDidFinishLaunching();
+    app.launch();
     step();
     setLife(2);
     // Drop the entries from the file, so only the background hook can bring them back.
@@ -116,36 +118,36 @@ TEST_F(AppTest, BackgroundStopsTheLoopAndWritesTheHearts) {
     store().remove("LIFE_RECOVER_START");
     store().flush();
     ASSERT_FALSE(store().has("UD_LIFE"));
-    app.applicationDidEnterBackground();
+    app.enterBackground();
     EXPECT_FALSE(stage().isAnimating());
     const int stamp = LIFE_RECOVER_START;
     reopenStore();
     EXPECT_EQ(store().getInt("UD_LIFE", -1), 2);
     EXPECT_EQ(store().getInt("LIFE_RECOVER_START", -1), stamp);
 
-    app.applicationWillEnterForeground();
+    app.enterForeground();
     EXPECT_TRUE(stage().isAnimating());
     EXPECT_EQ(LIFE, 2);
 }
 
 TEST_F(AppTest, RecoveryWaitsInTheBackgroundAndCatchesUpAfter) {
-    app.applicationDidFinishLaunching();
+    app.launch();
     stage().mainLoop(kFrame);
     setLife(3);
-    app.applicationDidEnterBackground();
+    app.enterBackground();
     for (int i = 0; i < 600; ++i) {
         clock->advanceSeconds(1.0);
         stage().mainLoop(1.0f);
     }
     EXPECT_EQ(LIFE, 3);
-    app.applicationWillEnterForeground();
+    app.enterForeground();
     stage().mainLoop(1.0f);
     EXPECT_EQ(LIFE, 4);
     EXPECT_EQ(LifeCD::getInstance()->getRemainSeconds(), 480 - 120);
 }
 
 TEST_F(AppTest, BackKeyOnTheFirstSceneAsksTheHostOncePerPress) {
-    app.applicationDidFinishLaunching();
+    app.launch();
     step();
     key(engine::kKeyBack);
     EXPECT_EQ(host->calls.size(), 1u);

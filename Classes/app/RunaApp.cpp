@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "RunaApp.h"
 
 #include <memory>
 
@@ -8,32 +8,25 @@
 #include "engine/Services.h"
 #include "engine/Stage.h"
 
-void AppDelegate::initGLContextAttrs() {
-    engine::GLContextAttrs attrs;
-    attrs.redBits = 8;
-    attrs.greenBits = 8;
-    attrs.blueBits = 8;
-    attrs.alphaBits = 8;
-    attrs.depthBits = 24;
-    attrs.stencilBits = 8;
-    engine::Application::setGLContextAttrs(attrs);
+engine::DisplaySettings RunaApp::displaySettings() const {
+    return {kWindowTitle, kDesignSize, engine::ResolutionPolicy::ExactFit, kFrameInterval};
 }
 
-bool AppDelegate::applicationDidFinishLaunching() {
+bool RunaApp::launch() {
     engine::Stage& stage = engine::Stage::instance();
+    const engine::DisplaySettings display = displaySettings();
     // On a phone the host has made the view already; desktop builds get a window here.
     if (stage.view() == nullptr) {
-        stage.setView(std::make_unique<engine::View>("QWMD", kDesignSize));
+        stage.setView(std::make_unique<engine::View>(display.title, display.designSize));
     }
     // The game is laid out in design points and stretched to whatever the frame is.
-    stage.setDesignResolution(kDesignSize.width, kDesignSize.height,
-                              engine::ResolutionPolicy::ExactFit);
+    stage.setDesignResolution(display.designSize.width, display.designSize.height, display.fit);
 
     engine::Services& services = engine::Services::instance();
     services.rand48().seed(static_cast<long>(services.clock().nowMicros() / 1000000));
 
     stage.setDisplayStats(false);
-    stage.setAnimationInterval(kFrameInterval);
+    stage.setAnimationInterval(display.frameInterval);
     engine::FileSystem::instance().addSearchPath("res");
 
     engine::Scene* first = HelloWorld::createScene();
@@ -42,11 +35,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() {
+void RunaApp::enterBackground() {
     engine::Stage::instance().stopAnimation();
     saveGameData();
 }
 
-void AppDelegate::applicationWillEnterForeground() {
+void RunaApp::enterForeground() {
     engine::Stage::instance().startAnimation();
 }
