@@ -189,16 +189,115 @@ uint64_t pairKey(uint32_t first, uint32_t second) {
     return (static_cast<uint64_t>(first) << 32) | second;
 }
 
+// The readers of the lines the labels use: each adds its line to `font`, or says what is wrong
+// with it.
+using LineFault = std::optional<std::string>;
+
+LineFault readCommon(const FntLine& line, ParsedFont& font) {
+    const std::optional<long> height = intField(line, "lineHeight", 0);
+    if (!height || *height <= 0) {
+        return "common line without a positive lineHeight";
+    }
+    const std::optional<long> base = intField(line, "base", *height);
+    if (!base) {
+        return "common line with a base that is no number";
+    }
+    font.lineHeight = static_cast<float>(*height);
+    font.base = static_cast<float>(*base);
+    return std::nullopt;
+}
+
+LineFault readPage(const FntLine& line, ParsedFont& font) {
+    const std::optional<long> id = intField(line, "id", -1);
+    const std::optional<std::string_view> file = line.find("file");
+    if (!id || *id < 0 || static_cast<std::size_t>(*id) >= kMaxPages) {
+        return "page line without a valid id";
+    }
+    if (!file || file->empty()) {
+        return "page line without a file";
+    }
+    for (const PageEntry& p : font.pages) {
+        if (p.id == *id) {
+            return "page id " + std::to_string(*id) + " given twice";
+        }
+    }
+    font.pages.push_back(PageEntry{*id, std::string(*file)});
+    return std::nullopt;
+}
+
+LineFault readChar(const FntLine& line, ParsedFont& font) {
+    const std::optional<long> id = intField(line, "id", -1);
+    if (!id || *id < 0 || *id > static_cast<long>(kMaxCodePoint)) {
+        return "char line without a valid id";
+    }
+    const std::optional<long> x = intField(line, "x", 0);
+    const std::optional<long> y = intField(line, "y", 0);
+    const std::optional<long> w = intField(line, "width", 0);
+    const std::optional<long> h = intField(line, "height", 0);
+    const std::optional<long> xo = intField(line, "xoffset", 0);
+    const std::optional<long> yo = intField(line, "yoffset", 0);
+    const std::optional<long> adv = intField(line, "xadvance", 0);
+    const std::optional<long> page = intField(line, "page", 0);
+    if (!x || !y || !w || !h || !xo || !yo || !adv || !page) {
+        return "char " + std::to_string(*id) + " has a field that is no number";
+    }
+    if (*x < 0 || *y < 0 || *w < 0 || *h < 0 || *page < 0) {
+        return "char " + std::to_string(*id) + " has a negative place or size";
+    }
+    BitmapGlyph g;
+    g.rect = Rect(static_cast<float>(*x), static_cast<float>(*y), static_cast<float>(*w),
+                  static_cast<float>(*h));
+    g.xOffset = static_cast<float>(*xo);
+    g.yOffset = static_cast<float>(*yo);
+    g.xAdvance = static_cast<float>(*adv);
+    g.page = static_cast<std::size_t>(*page);
+    font.glyphs.emplace_back(static_cast<uint32_t>(*id), g);
+    return std::nullopt;
+}
+
+LineFault readKerning(const FntLine& line, ParsedFont& font) {
+    const std::optional<long> first = intField(line, "first", -1);
+    const std::optional<long> second = intField(line, "second", -1);
+    const std::optional<long> amount = intField(line, "amount", 0);
+    if (!first || !second || !amount || *first < 0 || *second < 0 ||
+        *first > static_cast<long>(kMaxCodePoint) || *second > static_cast<long>(kMaxCodePoint)) {
+        return "kerning line with a bad pair or amount";
+    }
+    font.kernings.emplace_back(
+        pairKey(static_cast<uint32_t>(*first), static_cast<uint32_t>(*second)),
+        static_cast<float>(*amount));
+    return std::nullopt;
+}
+
+// What the whole file must have once every line is read: the line height, pages numbered from
+// 0 without a gap, and at least one character.
+LineFault checkFont(const ParsedFont& font, bool sawCommon) {
+    if (!sawCommon) {
+        return "no common line with the line height";
+    }
+    if (font.pages.empty()) {
+        return "no page line";
+    }
+    for (std::size_t id = 0; id < font.pages.size(); ++id) {
+        const bool present =
+            std::any_of(font.pages.begin(), font.pages.end(),
+                        [id](const PageEntry& p) { return static_cast<std::size_t>(p.id) == id; });
+        if (!present) {
+            return "page ids do not run from 0 to " + std::to_string(font.pages.size() - 1);
+        }
+    }
+    if (font.glyphs.empty()) {
+        return "no char line";
+    }
+    return std::nullopt;
+}
+
 // Parses the text of a .fnt; on damage returns the reason and the line number in `why`.
 std::optional<ParsedFont> parseFnt(const std::string& bytes, std::string& why) {
     ParsedFont font;
     bool sawCommon = false;
     int lineNumber = 0;
     std::size_t start = 0;
-    auto fail = [&](const std::string& reason) {
-        why = "line " + std::to_string(lineNumber) + ": " + reason;
-        return std::nullopt;
-    };
     while (start <= bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos) {
@@ -208,95 +307,25 @@ std::optional<ParsedFont> parseFnt(const std::string& bytes, std::string& why) {
         const FntLine line = splitFntLine(std::string_view(bytes).substr(start, end - start));
         start = end + 1;
 
+        LineFault fault;
         if (line.tag == "common") {
-            const std::optional<long> height = intField(line, "lineHeight", 0);
-            if (!height || *height <= 0) {
-                return fail("common line without a positive lineHeight");
-            }
-            const std::optional<long> base = intField(line, "base", *height);
-            if (!base) {
-                return fail("common line with a base that is no number");
-            }
-            font.lineHeight = static_cast<float>(*height);
-            font.base = static_cast<float>(*base);
-            sawCommon = true;
+            fault = readCommon(line, font);
+            sawCommon = sawCommon || !fault;
         } else if (line.tag == "page") {
-            const std::optional<long> id = intField(line, "id", -1);
-            const std::optional<std::string_view> file = line.find("file");
-            if (!id || *id < 0 || static_cast<std::size_t>(*id) >= kMaxPages) {
-                return fail("page line without a valid id");
-            }
-            if (!file || file->empty()) {
-                return fail("page line without a file");
-            }
-            for (const PageEntry& p : font.pages) {
-                if (p.id == *id) {
-                    return fail("page id " + std::to_string(*id) + " given twice");
-                }
-            }
-            font.pages.push_back(PageEntry{*id, std::string(*file)});
+            fault = readPage(line, font);
         } else if (line.tag == "char") {
-            const std::optional<long> id = intField(line, "id", -1);
-            if (!id || *id < 0 || *id > static_cast<long>(kMaxCodePoint)) {
-                return fail("char line without a valid id");
-            }
-            const std::optional<long> x = intField(line, "x", 0);
-            const std::optional<long> y = intField(line, "y", 0);
-            const std::optional<long> w = intField(line, "width", 0);
-            const std::optional<long> h = intField(line, "height", 0);
-            const std::optional<long> xo = intField(line, "xoffset", 0);
-            const std::optional<long> yo = intField(line, "yoffset", 0);
-            const std::optional<long> adv = intField(line, "xadvance", 0);
-            const std::optional<long> page = intField(line, "page", 0);
-            if (!x || !y || !w || !h || !xo || !yo || !adv || !page) {
-                return fail("char " + std::to_string(*id) + " has a field that is no number");
-            }
-            if (*x < 0 || *y < 0 || *w < 0 || *h < 0 || *page < 0) {
-                return fail("char " + std::to_string(*id) + " has a negative place or size");
-            }
-            BitmapGlyph g;
-            g.rect = Rect(static_cast<float>(*x), static_cast<float>(*y), static_cast<float>(*w),
-                          static_cast<float>(*h));
-            g.xOffset = static_cast<float>(*xo);
-            g.yOffset = static_cast<float>(*yo);
-            g.xAdvance = static_cast<float>(*adv);
-            g.page = static_cast<std::size_t>(*page);
-            font.glyphs.emplace_back(static_cast<uint32_t>(*id), g);
+            fault = readChar(line, font);
         } else if (line.tag == "kerning") {
-            const std::optional<long> first = intField(line, "first", -1);
-            const std::optional<long> second = intField(line, "second", -1);
-            const std::optional<long> amount = intField(line, "amount", 0);
-            if (!first || !second || !amount || *first < 0 || *second < 0 ||
-                *first > static_cast<long>(kMaxCodePoint) ||
-                *second > static_cast<long>(kMaxCodePoint)) {
-                return fail("kerning line with a bad pair or amount");
-            }
-            font.kernings.emplace_back(
-                pairKey(static_cast<uint32_t>(*first), static_cast<uint32_t>(*second)),
-                static_cast<float>(*amount));
+            fault = readKerning(line, font);
         }
         // info, chars, kernings and anything else carry nothing the labels use.
-    }
-    lineNumber = 0;
-    if (!sawCommon) {
-        why = "no common line with the line height";
-        return std::nullopt;
-    }
-    if (font.pages.empty()) {
-        why = "no page line";
-        return std::nullopt;
-    }
-    for (std::size_t id = 0; id < font.pages.size(); ++id) {
-        const bool present =
-            std::any_of(font.pages.begin(), font.pages.end(),
-                        [id](const PageEntry& p) { return static_cast<std::size_t>(p.id) == id; });
-        if (!present) {
-            why = "page ids do not run from 0 to " + std::to_string(font.pages.size() - 1);
+        if (fault) {
+            why = "line " + std::to_string(lineNumber) + ": " + *fault;
             return std::nullopt;
         }
     }
-    if (font.glyphs.empty()) {
-        why = "no char line";
+    if (LineFault fault = checkFont(font, sawCommon)) {
+        why = *fault;
         return std::nullopt;
     }
     std::sort(font.pages.begin(), font.pages.end(),
