@@ -44,7 +44,9 @@ std::string makeTempDir(const char* prefix) {
     return pattern;
 }
 
-Game::Game(const GameOptions& options) : dataDir_(makeTempDir("runa-bench")), renderer_(800, 480) {
+Game::Game(const GameOptions& options)
+    : dataDir_(makeTempDir("runa-bench")),
+      renderer_(static_cast<int>(kDesignSize.width), static_cast<int>(kDesignSize.height)) {
     desktop::SessionConfig config;
     config.seed = options.seed;
     config.clockStartMicros = kClockStart;

@@ -320,7 +320,8 @@ void BM_SoftwareFrame(benchmark::State& state) {
         game.tick();
     }
     desktop::TtfText text;
-    desktop::SoftRenderer renderer(800, 480);
+    desktop::SoftRenderer renderer(static_cast<int>(kDesignSize.width),
+                                   static_cast<int>(kDesignSize.height));
     renderer.setTextRasterizer(&text);
     renderer.render(engine::Stage::instance().lastDrawList());  // pictures decoded once
     std::vector<double> micros;

@@ -66,8 +66,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long width = 800;
-    long height = 480;
+    long width = static_cast<long>(kDesignSize.width);
+    long height = static_cast<long>(kDesignSize.height);
     long frames = 1200;
     long warmup = 3600;
     long seed = 3;
@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     desktop::Options options;
     options.autoplay = true;
     desktop::TtfText text;
-    desktop::SoftRenderer renderer(800, 480);
+    desktop::SoftRenderer renderer(static_cast<int>(kDesignSize.width),
+                                   static_cast<int>(kDesignSize.height));
     renderer.setTextRasterizer(&text);
     desktop::SessionConfig config;
     config.seed = static_cast<uint64_t>(seed);

@@ -32,7 +32,7 @@ constexpr int kSlideFinger = 2003;
 // Frames a new screen is left alone before the bot taps it (its slide-ins and fades run).
 constexpr uint64_t kSettleFrames = 45;
 
-constexpr float kScreenHeight = 480.0f;
+constexpr float kScreenHeight = kDesignSize.height;
 
 std::string spritePicture(engine::Node* node) {
     auto* sprite = dynamic_cast<engine::Sprite*>(node);

@@ -202,7 +202,8 @@ int runGame(const Options& o) {
     }
 
     std::unique_ptr<TtfText> text = std::make_unique<TtfText>();
-    SoftRenderer renderer(800, 480);
+    SoftRenderer renderer(static_cast<int>(kDesignSize.width),
+                          static_cast<int>(kDesignSize.height));
     renderer.setTextRasterizer(text.get());
     config.renderer = &renderer;
     if (!o.headless && !o.mute) {

@@ -31,7 +31,7 @@ struct SessionConfig {
     std::string resRoot;                          // the folder that holds res/
     std::unique_ptr<engine::AudioBackend> audio;  // null: no sound
     engine::RenderBackend* renderer = nullptr;    // not owned; may be null
-    engine::Size frameSize{800.0f, 480.0f};       // the window's size in pixels
+    engine::Size frameSize = kDesignSize;         // the window's size in pixels
     bool recordInput = false;  // keep every input for recording(); it grows with play time
 };
 

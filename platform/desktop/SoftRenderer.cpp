@@ -310,7 +310,7 @@ struct QuadMapping {
 SoftRenderer::SoftRenderer(int width, int height, engine::Size design)
     : image_(std::max(1, width), std::max(1, height)), design_(design) {
     if (!(design_.width > 0.0f) || !(design_.height > 0.0f)) {
-        design_ = engine::Size(800.0f, 480.0f);
+        design_ = kDesignSize;
     }
 }
 

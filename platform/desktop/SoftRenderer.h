@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Display.h"
 #include "Image.h"
 #include "TextRasterizer.h"
 #include "engine/Render.h"
@@ -38,7 +39,7 @@ struct PixelCover {
 
 class SoftRenderer : public engine::RenderBackend {
   public:
-    SoftRenderer(int width, int height, engine::Size design = {800.0f, 480.0f});
+    SoftRenderer(int width, int height, engine::Size design = kDesignSize);
 
     // Draws the list over a cleared picture. Does nothing while disabled (the headless runner
     // draws only the frames it keeps).

@@ -271,14 +271,14 @@ class Window {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         // The session's frame size says how large the window opens (800 x 480 unless asked).
-        int width = 800;
-        int height = 480;
+        int width = static_cast<int>(kDesignSize.width);
+        int height = static_cast<int>(kDesignSize.height);
         if (const engine::View* view = engine::Stage::instance().view()) {
             width = std::max(1, static_cast<int>(view->frameSize().width));
             height = std::max(1, static_cast<int>(view->frameSize().height));
         }
-        window_ = SDL_CreateWindow("QWMD", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_ == nullptr) {
             std::fprintf(stderr, "runa: no window can be opened here: %s\n", SDL_GetError());
             return false;
@@ -549,8 +549,8 @@ class Window {
     bool quit_ = false;
     bool mouseDown_ = false;
     bool screenshotAsked_ = false;
-    int windowW_ = 800;
-    int windowH_ = 480;
+    int windowW_ = static_cast<int>(kDesignSize.width);
+    int windowH_ = static_cast<int>(kDesignSize.height);
     std::map<SDL_FingerID, int> fingers_;    // SDL finger -> touch id (1 and up)
     std::map<const ButtonSpot*, int> held_;  // keys holding each button down
     std::vector<const ButtonSpot*> tapsToRelease_;
