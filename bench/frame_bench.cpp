@@ -195,6 +195,41 @@ void BM_ControlStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlStep)->Iterations(300000);
 
+// The scheduler's own work per entry: a running scene of 64 nodes whose per-frame steps do
+// nothing and 16 whose timers fire every frame and do nothing, ticked alone. `ns_per_entry` is
+// what one entry costs a frame; the game's frame of play runs about 90 of them.
+void BM_SchedulerTick(benchmark::State& state) {
+    struct Idle : engine::Node {
+        void update(float) override {}
+    };
+    engine::Stage& stage = engine::Stage::instance();
+    engine::Scene* scene = engine::Scene::create();
+    stage.runWithScene(scene);
+    stage.stepFrame(kFrame);
+    constexpr int kSteps = 64;
+    constexpr int kTimers = 16;
+    for (int i = 0; i < kSteps + kTimers; ++i) {
+        Idle* node = engine::createAutoreleased<Idle>();
+        scene->addChild(node);
+        if (i < kSteps) {
+            node->scheduleUpdate();
+        } else {
+            node->schedule([](float) {}, "idle", 0.0f);
+        }
+    }
+    stage.stepFrame(kFrame);
+    engine::Scheduler& scheduler = stage.scheduler();
+    AllocMeter meter;
+    for (auto _ : state) {
+        scheduler.tick(kFrame);
+    }
+    meter.report(state);
+    state.counters["ns_per_entry"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * (kSteps + kTimers),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SchedulerTick)->Iterations(300000);
+
 // Frames after launch before measuring: the loading scene, the menus and the first runs.
 constexpr int kWarmUpFrames = 3600;
 
