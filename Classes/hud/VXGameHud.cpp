@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameData.h"
+#include "StepOrder.h"
 #include "VXGameSave.h"
 #include "VXGameSound.h"
 #include "VXMessageBox.h"
@@ -704,6 +705,7 @@ void VXGameHud::rebirthOk(engine::Ref* /*sender*/, engine::TouchEventType type) 
             map->extraSpeed(kRevivalFlight, SUPER_SPEED);
         }
         hero->updateHp(1);
+        hero->scheduleUpdate(step_order::kHero);
     }
     addToStore(StoreId::kRevivalsBought, 1);
 }

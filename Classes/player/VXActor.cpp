@@ -9,6 +9,7 @@
 #include <new>
 
 #include "GameData.h"
+#include "StepOrder.h"
 #include "VXGameSound.h"
 #include "engine/Actions.h"
 #include "engine/Armature.h"
@@ -160,7 +161,7 @@ bool VXActor::initChildSprite() {
     addChild(glow, armature->getLocalZOrder() + 1);
     glowSprite_ = glow;
 
-    scheduleUpdate();
+    scheduleUpdate(step_order::kHero);
     updateState(kHeroRunning, false);
     return true;
 }
@@ -217,6 +218,7 @@ void VXActor::updateState(int state, bool force) {
         case kHeroDead:
             death();
             playEffect(SoundEffect::kDie);
+            unscheduleAllCallbacks();
             break;
         case kHeroGliding:
             setSpeed(0.0f);
@@ -245,6 +247,7 @@ void VXActor::changeContentSize(int kind) {
 
 void VXActor::death() {
     updateState(kHeroDead, false);
+    unscheduleUpdate();
 }
 
 void VXActor::setMapLayer(VXMapLayer* map) {
@@ -258,11 +261,6 @@ void VXActor::setPosition(const engine::Vec2& p) {
 // ---- per-frame step -------------------------------------------------------------------------
 
 void VXActor::update(float dt) {
-    // The step stays registered through a death, so that a revival finds it in its place in the
-    // run's order (before the control layer's); a dead hero's step does nothing.
-    if (getActorState() == kHeroDead) {
-        return;
-    }
     // A broken frame time moves nothing rather than sending the hero to infinity.
     dt = engine::usableSeconds(dt);
     const engine::Rect before = getBoundingBox();

@@ -91,8 +91,8 @@ class VXActor : public engine::Sprite {
     void updateState(int state, bool force);
     // 1: sliding (half height); 0 and 2: the full box of the armature's current scale.
     void changeContentSize(int kind);
-    // State 8. The per-frame step stays registered and does nothing from then on, so that a
-    // revival (a direct setActorState) finds it where it was in the run's order.
+    // State 8: the hero's per-frame step and timers stop; a revival registers the step again,
+    // and its priority puts it back before the control layer's.
     void death();
 
     // ---- movement -------------------------------------------------------------------------

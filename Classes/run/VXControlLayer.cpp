@@ -8,6 +8,7 @@
 
 #include "Display.h"
 #include "GameData.h"
+#include "StepOrder.h"
 #include "VXGameSave.h"
 #include "VXGameSound.h"
 #include "engine/Actions.h"
@@ -188,7 +189,7 @@ void VXControlLayer::onEnterTransitionDidFinish() {
     if (MiniMap_ != nullptr) {
         addChild(MiniMap_);
     }
-    scheduleUpdate();
+    scheduleUpdate(step_order::kRunControl);
     initGuideLayer();
     bestDistance = VXGameSave::getDataById(StoreId::kBestDistance);
     nextMilestone = 1;

@@ -6,9 +6,8 @@
 // distance, score, banners, bounty tasks, super mode and the hand-over to the revival offer at
 // death.
 //
-// The order of a run's per-frame steps: the map's, the hero's, then this layer's. Each registers
-// once, in that order, while the world is built, and none leaves before the run ends (a dead
-// hero's step stands idle until the revival), so the order holds for the whole run. It also owns
+// The order of a run's per-frame steps: the map's, the hero's, then this layer's, fixed by the
+// priorities of StepOrder.h, so that it holds across a death and a revival. The layer also owns
 // the jump, slide and prop buttons and their touch handling, the start banner, the tutorial's side
 // of the run and the pause of the whole run.
 //

@@ -366,9 +366,9 @@ void Node::resume() {
 
 // ---- per-frame step and timers -----------------------------------------------------------------
 
-void Node::scheduleUpdate() {
+void Node::scheduleUpdate(int priority) {
     Stage::instance().scheduler().scheduleUpdate(
-        this, [this](float dt) { update(dt); }, paused_);
+        this, [this](float dt) { update(dt); }, paused_, priority);
 }
 
 void Node::unscheduleUpdate() {

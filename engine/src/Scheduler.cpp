@@ -33,7 +33,7 @@ class TargetGuard {
 
 }  // namespace
 
-void Scheduler::scheduleUpdate(Ref* target, Callback step, bool paused) {
+void Scheduler::scheduleUpdate(Ref* target, Callback step, bool paused, int priority) {
     if (hasUpdate(target)) {
         return;
     }
@@ -42,8 +42,26 @@ void Scheduler::scheduleUpdate(Ref* target, Callback step, bool paused) {
     entry->callback = std::move(step);
     entry->paused = paused;
     entry->addedInTick = tickCount_;
+    entry->priority = priority;
     ++live_[target];
-    updates_.push_back(std::move(entry));
+    if (updates_.empty() || updates_.back()->priority <= priority) {
+        updates_.push_back(std::move(entry));
+    } else if (ticking_ > 0) {
+        updates_.push_back(std::move(entry));
+        orderDue_ = true;
+    } else {
+        const auto place =
+            std::upper_bound(updates_.begin(), updates_.end(), priority,
+                             [](int p, const EntryPtr& e) { return p < e->priority; });
+        updates_.insert(place, std::move(entry));
+    }
+}
+
+void Scheduler::orderSteps() {
+    // Stable: within one priority the order of registration holds.
+    std::stable_sort(updates_.begin(), updates_.end(), [](const EntryPtr& a, const EntryPtr& b) {
+        return a->priority < b->priority;
+    });
 }
 
 bool Scheduler::hasEntries(const Ref* target) const {
@@ -81,11 +99,18 @@ bool Scheduler::hasUpdate(const Ref* target) const {
 }
 
 std::vector<const Ref*> Scheduler::stepOrder() const {
-    std::vector<const Ref*> order;
+    std::vector<const Entry*> live;
     for (const auto& e : updates_) {
         if (!e->removed) {
-            order.push_back(e->target);
+            live.push_back(e.get());
         }
+    }
+    std::stable_sort(live.begin(), live.end(),
+                     [](const Entry* a, const Entry* b) { return a->priority < b->priority; });
+    std::vector<const Ref*> order;
+    order.reserve(live.size());
+    for (const Entry* e : live) {
+        order.push_back(e->target);
     }
     return order;
 }
@@ -311,6 +336,10 @@ void Scheduler::tick(float dt) {
     --ticking_;
     if (ticking_ == 0) {
         cleared_.clear();
+        if (orderDue_) {
+            orderDue_ = false;
+            orderSteps();
+        }
     }
     if (sweepDue_ && ticking_ == 0) {
         sweepDue_ = false;

@@ -111,6 +111,42 @@ TEST_F(SchedulerTest, StepsAddedOrRemovedDuringATickTakeEffectPredictably) {
     EXPECT_EQ(frame(), "al");
 }
 
+// A priority fixes a step's place whenever it registers: a step that leaves and comes back (the
+// hero's at a death and a revival) returns ahead of the steps of a higher priority, even when it
+// comes back from inside a tick, and the walk of that tick runs nobody twice.
+TEST_F(SchedulerTest, APriorityPlacesAStepWhenItRegistersEvenDuringATick) {
+    Stepper* world = add("w");
+    Stepper* hero = add("h");
+    Stepper* control = add("c");
+    Stepper* effect = add("e");
+    control->scheduleUpdate(2);
+    world->scheduleUpdate();
+    hero->scheduleUpdate(1);
+    effect->scheduleUpdate();
+    EXPECT_EQ(frame(), "wehc") << "lower priorities first, registration order within one";
+
+    hero->unscheduleUpdate();
+    EXPECT_EQ(frame(), "wec");
+    hero->scheduleUpdate(1);
+    EXPECT_EQ(frame(), "wehc") << "registered again between ticks";
+
+    struct Hook : Node {
+        std::function<void()> fn;
+        void update(float) override { fn(); }
+    };
+    Hook* hook = engine::createAutoreleased<Hook>();
+    hook->setName("k");
+    scene->addChild(hook);
+    hook->scheduleUpdate(3);
+    hero->unscheduleUpdate();
+    hook->fn = [&] { hero->scheduleUpdate(1); };
+    EXPECT_EQ(frame(), "wec") << "a step registered during a tick waits for the next one";
+    hook->fn = [] {};
+    EXPECT_EQ(frame(), "wehc");
+    EXPECT_EQ(Stage::instance().scheduler().stepOrder(),
+              (std::vector<const engine::Ref*>{world, effect, hero, control, hook}));
+}
+
 struct TimerCase {
     const char* what;
     float interval;

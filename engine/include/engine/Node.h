@@ -151,8 +151,9 @@ class Node : public Ref {
     void resume();
 
     // --- per-frame step and timers -----------------------------------------------------------
-    // Registers `update(dt)` as this node's per-frame step, after every step registered so far.
-    void scheduleUpdate();
+    // Registers `update(dt)` as this node's per-frame step: after every step of a lower or the
+    // same priority registered so far, before those of a higher one.
+    void scheduleUpdate(int priority = 0);
     void unscheduleUpdate();
     virtual void update(float dt);
 

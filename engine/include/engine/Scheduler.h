@@ -3,7 +3,8 @@
 //
 // One tick runs, in this fixed order:
 //   1. the running actions (see ActionManager), then
-//   2. the per-frame steps, in the order in which they were registered, then
+//   2. the per-frame steps, by their priority (lower first) and, within one priority, in the
+//      order in which they were registered, then
 //   3. the timers, in the order in which they were registered.
 // Entries added during a tick first run in the next tick; entries removed during a tick never
 // run again, not even later in the same tick. A paused entry keeps its place in the order.
@@ -46,7 +47,9 @@ class Scheduler {
     static constexpr unsigned repeatForever = 0xFFFFFFFEu;
 
     // A per-frame step for `target`; registering a target that already has one does nothing.
-    void scheduleUpdate(Ref* target, Callback step, bool paused);
+    // Steps of a lower `priority` run first; a step registered during a tick takes its place by
+    // priority once the tick is over (it first runs in the next one anyway).
+    void scheduleUpdate(Ref* target, Callback step, bool paused, int priority = 0);
     void unscheduleUpdate(Ref* target);
     bool hasUpdate(const Ref* target) const;
 
@@ -94,6 +97,7 @@ class Scheduler {
         bool running = false;
         bool hasNext = false;
         uint64_t addedInTick = 0;
+        int priority = 0;  // per-frame steps only
     };
     // Owned by the lists; a list may grow while a tick walks it, the entries stay where they are.
     using EntryPtr = std::unique_ptr<Entry>;
@@ -104,6 +108,8 @@ class Scheduler {
     void runList(std::vector<EntryPtr>& list, float dt, bool timers);
     void fireTimer(Entry& e, float dt);
     void compact(std::vector<EntryPtr>& list);
+    // Puts steps registered during a tick in their place by priority.
+    void orderSteps();
     // Entries come from and go back to `spare_`, so timers that come and go (a coin's flight,
     // a banner's delay) do not allocate once the game has run a while.
     EntryPtr freshEntry();
@@ -118,6 +124,9 @@ class Scheduler {
     int ticking_ = 0;
     // An entry was removed during the tick: the sweep at its end has work to do.
     bool sweepDue_ = false;
+    // A step was registered during the tick ahead of the last one's priority: its place is found
+    // when the tick is over, since the walk must not see the list shift under it.
+    bool orderDue_ = false;
     // Entries not removed, by target, so that the many nodes without any (the track's boxes,
     // which come and go every frame) cost no walk of the lists when they enter, leave or are
     // cleaned up. Only looked up, never walked: its order does not matter.

@@ -6,6 +6,7 @@
 
 #include "GameData.h"
 #include "HeroTrack.h"
+#include "StepOrder.h"
 #include "engine/Actions.h"
 #include "engine/Armature.h"
 
@@ -307,6 +308,7 @@ TEST_F(HeroPowerUpTest, ARevivedHeroFliesBackIn) {
     hero->updateState(5, true);
     hero->fly(2.0f, false);
     hero->updateHp(1);
+    hero->scheduleUpdate(step_order::kHero);
     EXPECT_EQ(hero->getActorState(), 5);
     EXPECT_EQ(currentAnimation(hero), "fly");
     step(20);

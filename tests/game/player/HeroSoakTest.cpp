@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "HeroTrack.h"
+#include "StepOrder.h"
 #include "engine/Stage.h"
 
 namespace herotest {
@@ -127,6 +128,7 @@ TEST_F(HeroSoakTest, TenMinutesOnTheGeneratedTrack) {
                 hero->updateState(5, true);
                 hero->fly(2.0f, false);
                 hero->updateHp(1);
+                hero->scheduleUpdate(step_order::kHero);
             } else if (!hero->getIsFlying()) {
                 jumper.play(hero, map);
             }

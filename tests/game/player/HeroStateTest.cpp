@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HeroTrack.h"
+#include "StepOrder.h"
 #include "engine/Armature.h"
 #include "engine/SpriteFrames.h"
 
@@ -204,8 +205,9 @@ TEST_F(HeroStateTest, DeathIgnoresEveryLaterRequestAndStopsTheStep) {
     EXPECT_EQ(hero->getPosition(), engine::Vec2(250.0f, 300.0f));
     EXPECT_EQ(hero->getSpeed(), 100.0f);
 
-    // Only setting the state directly brings it back, in its old place among the steps.
+    // Only setting the state directly and registering the step again bring it back.
     hero->setActorState(4);
+    hero->scheduleUpdate(step_order::kHero);
     step();
     EXPECT_GT(hero->getPositionY(), 300.0f);
     EXPECT_LT(hero->getSpeed(), 100.0f);
