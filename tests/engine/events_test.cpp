@@ -24,6 +24,8 @@ using engine::Vec2;
 
 namespace {
 
+using testkit::PrintTo;
+
 using Journal = std::vector<std::string>;
 
 // A node that notes when it is destroyed, so a test can tell "after the handler" from "during".
@@ -158,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{-1, 0}},
                   {{"earlier", 0, true, true}, {"later", 0, true, true}},
                   {"later:began", "later:moved", "later:ended"}}),
-    [](const auto& param) { return std::string(param.param.label); });
+    testkit::CaseName());
 
 // ---- touch positions -----------------------------------------------------------------------
 
@@ -323,7 +325,7 @@ TEST_P(HiddenNodes, HiddenListenerIsPassedOverForTheOneBelow) {
 INSTANTIATE_TEST_SUITE_P(Events, HiddenNodes,
                          ::testing::Values(HiddenCase{"itself", true, false},
                                            HiddenCase{"its_parent", false, true}),
-                         [](const auto& param) { return std::string(param.param.label); });
+                         testkit::CaseName());
 
 TEST_F(EventsTest, HidingAfterTheClaimStillDeliversTheEnd) {
     Node* n = addNode(scene);

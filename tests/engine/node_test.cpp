@@ -27,6 +27,8 @@ using engine::Vec2;
 
 namespace {
 
+using testkit::PrintTo;
+
 std::vector<std::string>* gJournal = nullptr;
 
 // Writes its lifecycle calls into the journal.
@@ -198,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{
             "scaled about anchor", {100, 100}, {0.5f, 0}, {40, 20}, 2, 0.5f, 0, {60, 100, 80, 10}},
         BoxCase{"quarter turn", {0, 0}, {0, 0}, {40, 20}, 1, 1, 90, {0, -40, 20, 40}},
-        BoxCase{"mirrored", {50, 0}, {0, 0}, {40, 20}, -1, 1, 0, {10, 0, 40, 20}}));
+        BoxCase{"mirrored", {50, 0}, {0, 0}, {40, 20}, -1, 1, 0, {10, 0, 40, 20}}),
+    testkit::CaseName());
 
 // The node-to-parent transform is kept between changes: a box read before a change must follow
 // it, whichever setter made it.
@@ -251,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"scale", [](Node* n) { n->setScale(2.0f); }, {10, 20, 200, 100}},
         ChangeCase{"scale x", [](Node* n) { n->setScaleX(2.0f); }, {10, 20, 200, 50}},
         ChangeCase{"scale y", [](Node* n) { n->setScaleY(0.5f); }, {10, 20, 100, 25}},
-        ChangeCase{"rotation", [](Node* n) { n->setRotation(90.0f); }, {10, -80, 50, 100}}));
+        ChangeCase{"rotation", [](Node* n) { n->setRotation(90.0f); }, {10, -80, 50, 100}}),
+    testkit::CaseName());
 
 TEST_F(NodeTest, SpaceConversionsRoundTripAndTouchSpaceHasYDown) {
     Node* parent = Node::create();

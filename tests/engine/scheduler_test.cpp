@@ -175,6 +175,8 @@ TEST_P(TimerTest, FiresAsScheduled) {
     }
 }
 
+using testkit::PrintTo;
+
 INSTANTIATE_TEST_SUITE_P(
     Timers, TimerTest,
     ::testing::Values(
@@ -186,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimerCase{"delay then interval", 1.0f, Node::repeatForever, 2.0f, 0.5f, 8, 3},
         TimerCase{"a long frame fires once, no catching up", 0.1f, Node::repeatForever, 0.0f, 5.0f,
                   1, 1},
-        TimerCase{"long frames fire once each", 1.0f, Node::repeatForever, 0.0f, 10.0f, 3, 3}));
+        TimerCase{"long frames fire once each", 1.0f, Node::repeatForever, 0.0f, 10.0f, 3, 3}),
+    testkit::CaseName());
 
 // At 60 frames per second a timer fires in the frame in which a delay action of its length ends.
 struct FrameCase {
@@ -196,10 +199,6 @@ struct FrameCase {
     float delay;
     std::vector<int> fireFrames;
 };
-
-void PrintTo(const FrameCase& c, std::ostream* os) {
-    *os << c.what;
-}
 
 class TimerFrameTest : public SchedulerTest, public ::testing::WithParamInterface<FrameCase> {};
 
@@ -229,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"one shot of 2 s", 0.0f, 0, 2.0f, {120}},
                       FrameCase{"one shot of 2.3 s", 0.0f, 0, 2.3f, {138}},
                       FrameCase{"every second", 1.0f, 2, 0.0f, {60, 120, 180}},
-                      FrameCase{"every 0.5 s after 2.3 s", 0.5f, 2, 2.3f, {138, 168, 198}}));
+                      FrameCase{"every 0.5 s after 2.3 s", 0.5f, 2, 2.3f, {138, 168, 198}}),
+    testkit::CaseName());
 
 // A frame time that is not a time moves nothing: no step, timer or action sees it, and the
 // timers after it keep their frames.

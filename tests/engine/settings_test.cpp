@@ -24,6 +24,8 @@ using engine::SettingsStore;
 
 namespace {
 
+using testkit::PrintTo;
+
 using Value = std::variant<std::string, int, float, bool>;
 
 struct Entry {
@@ -257,10 +259,6 @@ struct FileCase {
     std::size_t skipped;
 };
 
-std::ostream& operator<<(std::ostream& out, const FileCase& c) {
-    return out << c.name;
-}
-
 class SettingsFileTest : public SettingsTest, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(SettingsFileTest, LoadsEveryGoodLineAndSkipsTheRest) {
@@ -285,16 +283,6 @@ TEST_P(SettingsFileTest, LoadsEveryGoodLineAndSkipsTheRest) {
 
 constexpr char kGarbageBytes[] = "\xFF\xFE\x00\x01\x89PNG\x1A\x7F %zz\xC3\x28 \t\x80";
 const std::string kGarbage(kGarbageBytes, sizeof kGarbageBytes - 1);
-
-std::string fileCaseName(const ::testing::TestParamInfo<FileCase>& param) {
-    std::string name;
-    for (const char* c = param.param.name; *c != '\0'; ++c) {
-        const bool word =
-            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
-        name += word ? *c : '_';
-    }
-    return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsFileTest,
@@ -362,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{std::string("\0x", 2), 1}},
                  1},
         FileCase{"lines without a line feed at all", "i a 1\ri b 2\r", {}, 1}),
-    fileCaseName);
+    testkit::CaseName());
 
 TEST_F(SettingsTest, TheDocumentedExampleLoads) {
     writeFile(path(),

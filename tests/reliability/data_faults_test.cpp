@@ -22,6 +22,8 @@
 
 namespace {
 
+using testkit::PrintTo;
+
 struct FileCase {
     const char* name;
     std::string text;  // the whole settings file
@@ -54,10 +56,6 @@ std::string garbage(std::size_t size) {
         bytes += static_cast<char>(random.next() & 0xFF);
     }
     return bytes;
-}
-
-std::ostream& operator<<(std::ostream& out, const FileCase& c) {
-    return out << c.name;
 }
 
 class DamagedFileTest : public testkit::EngineTest, public ::testing::WithParamInterface<FileCase> {
@@ -104,16 +102,6 @@ TEST_P(DamagedFileTest, GameLoadsWhatItCanAndTheNextSaveHealsTheFile) {
     EXPECT_EQ(VXGameSave::getDataById(StoreId::kBestScore), c.best);
     EXPECT_EQ(VXGameSave::getMusicSwitch(), c.musicOn);
     EXPECT_EQ(LIFE, c.life);
-}
-
-std::string caseName(const ::testing::TestParamInfo<FileCase>& param) {
-    std::string name;
-    for (const char* c = param.param.name; *c != '\0'; ++c) {
-        const bool word =
-            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
-        name += word ? *c : '_';
-    }
-    return name;
 }
 
 constexpr char kHeader[] = "# runa settings 1\n";
@@ -167,6 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"music switched off by hand, Windows line ends",
                  std::string(kHeader) + "s vxrunner0 MQ==\r\ns vxrunner7 MTAwMA==\r\n", 1000, 0,
                  false, 5, 0}),
-    caseName);
+    testkit::CaseName());
 
 }  // namespace

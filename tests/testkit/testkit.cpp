@@ -1,9 +1,11 @@
 #include "testkit.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "GameData.h"
 #include "engine/Armature.h"
@@ -338,6 +340,39 @@ bool preRunSceneRunning() {
         }
     }
     return false;
+}
+
+std::string testNameOf(std::string_view description, std::size_t index) {
+    std::string name;
+    bool gap = false;
+    for (char ch : description) {
+        if (ch == '\'') {
+            continue;  // "the game's" reads better as "the_games" than as "the_game_s"
+        }
+        if (std::isalnum(static_cast<unsigned char>(ch)) != 0 &&
+            static_cast<unsigned char>(ch) < 0x80) {
+            if (gap && !name.empty()) {
+                name += '_';
+            }
+            name += ch;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    if (name.empty()) {
+        name = "case" + std::to_string(index);
+    }
+    // The names of the table being named so far; row 0 starts a new table.
+    static std::set<std::string> taken;
+    if (index == 0) {
+        taken.clear();
+    }
+    if (!taken.insert(name).second) {
+        name += "_" + std::to_string(index);
+        taken.insert(name);
+    }
+    return name;
 }
 
 }  // namespace testkit

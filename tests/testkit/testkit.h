@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Audio.h"
@@ -173,5 +176,64 @@ VXRoad* placeRoad(VXMapLayer* map, float left, int tiles, int hight);
 
 // Whether the running scene is the pre-run scene.
 bool preRunSceneRunning();
+
+// ---- tables of cases --------------------------------------------------------------------------
+// A row of a parameterised table says what it is in a `name`, `label` or `what` member. The kit
+// makes that the test's name and what a failure prints; without it gtest names the rows 0, 1, 2
+// and prints each as a dump of its bytes.
+//
+//     INSTANTIATE_TEST_SUITE_P(Files, SettingsFileTest, ::testing::Values(...),
+//                              testkit::CaseName());
+//
+// and, in the namespace of the case struct, `using testkit::PrintTo;` so gtest finds the
+// printer.
+
+namespace detail {
+template <class Case>
+concept HasName = requires(const Case& c) {
+    std::string_view(c.name);
+};
+template <class Case>
+concept HasLabel = requires(const Case& c) {
+    std::string_view(c.label);
+};
+template <class Case>
+concept HasWhat = requires(const Case& c) {
+    std::string_view(c.what);
+};
+}  // namespace detail
+
+template <class Case>
+concept NamedCase = detail::HasName<Case> || detail::HasLabel<Case> || detail::HasWhat<Case>;
+
+template <NamedCase Case>
+std::string_view caseDescription(const Case& c) {
+    if constexpr (detail::HasName<Case>) {
+        return c.name;
+    } else if constexpr (detail::HasLabel<Case>) {
+        return c.label;
+    } else {
+        return c.what;
+    }
+}
+
+// A description as a test name: its letters and digits, every other run of characters one
+// underscore between them ("one shot of 1.5 s" -> "one_shot_of_1_5_s"), apostrophes dropped.
+// `index` names a row that leaves nothing ("case3"). Two rows of one table that come out the same
+// are told apart by the index of the later one ("x", "x_4"): gtest refuses a table with a name
+// twice, and it calls the generator once per row in order, starting at 0 for every table.
+std::string testNameOf(std::string_view description, std::size_t index);
+
+struct CaseName {
+    template <NamedCase Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return testNameOf(caseDescription(info.param), info.index);
+    }
+};
+
+template <NamedCase Case>
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << caseDescription(c) << '"';
+}
 
 }  // namespace testkit

@@ -12,6 +12,8 @@
 namespace hudtest {
 namespace {
 
+using testkit::PrintTo;
+
 constexpr int kBountyMode = 2;
 
 class BountyTest : public HudTest {
@@ -102,6 +104,7 @@ TEST_F(BountyTest, ReachingTheFirstTaskGrantsOneGiantPropShownCentred) {
 }
 
 struct RewardCase {
+    const char* name;
     int task;
     std::vector<std::string> frames;
     std::vector<float> offsets;  // from the panel's centre
@@ -135,18 +138,22 @@ TEST_P(RewardLayoutTest, EachTaskGrantsItsRowWithIconsSpreadByCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tasks, RewardLayoutTest,
-    ::testing::Values(RewardCase{0, {"phb_tx2.png"}, {0}},
-                      RewardCase{1, {"phb_tx1.png", "phb_tx2.png"}, {-60, 60}},
-                      RewardCase{2, {"phb_tx1.png", "phb_tx3.png"}, {-60, 60}},
-                      RewardCase{3, {"phb_tx2.png", "phb_tx4.png"}, {-60, 60}},
-                      RewardCase{4, {"phb_tx1.png", "phb_tx2.png", "phb_tx3.png"}, {-100, 0, 100}},
-                      RewardCase{5, {"phb_tx1.png", "phb_tx2.png", "phb_tx3.png"}, {-100, 0, 100}},
-                      RewardCase{6,
-                                 {"phb_tx1.png", "phb_tx2.png", "phb_tx3.png", "phb_tx4.png"},
-                                 {-120, -40, 40, 120}},
-                      RewardCase{11,
-                                 {"phb_tx1.png", "phb_tx2.png", "phb_tx3.png", "phb_tx4.png"},
-                                 {-120, -40, 40, 120}}));
+    ::testing::Values(
+        RewardCase{"task 0", 0, {"phb_tx2.png"}, {0}},
+        RewardCase{"task 1", 1, {"phb_tx1.png", "phb_tx2.png"}, {-60, 60}},
+        RewardCase{"task 2", 2, {"phb_tx1.png", "phb_tx3.png"}, {-60, 60}},
+        RewardCase{"task 3", 3, {"phb_tx2.png", "phb_tx4.png"}, {-60, 60}},
+        RewardCase{"task 4", 4, {"phb_tx1.png", "phb_tx2.png", "phb_tx3.png"}, {-100, 0, 100}},
+        RewardCase{"task 5", 5, {"phb_tx1.png", "phb_tx2.png", "phb_tx3.png"}, {-100, 0, 100}},
+        RewardCase{"task 6",
+                   6,
+                   {"phb_tx1.png", "phb_tx2.png", "phb_tx3.png", "phb_tx4.png"},
+                   {-120, -40, 40, 120}},
+        RewardCase{"task 11",
+                   11,
+                   {"phb_tx1.png", "phb_tx2.png", "phb_tx3.png", "phb_tx4.png"},
+                   {-120, -40, 40, 120}}),
+    testkit::CaseName());
 
 TEST_F(BountyTest, TheNextRewardWaitsTwoSecondsAfterOk) {
     startBounty();

@@ -14,6 +14,8 @@
 namespace hudtest {
 namespace {
 
+using testkit::PrintTo;
+
 class MiniMapTest : public testkit::EngineTest {
   protected:
     void SetUp() override {
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {40.0f, std::numeric_limits<float>::quiet_NaN(),
                                 std::numeric_limits<float>::infinity()},
                                40.0f}),
-    [](const ::testing::TestParamInfo<FillCase>& param) { return param.param.name; });
+    testkit::CaseName());
 
 TEST_F(MiniMapTest, SuperModeDrainEmptiesAFullBarIn667FramesInWholeSteps) {
     bar->updatePowerBar(100.0f);

@@ -12,6 +12,8 @@
 namespace hudtest {
 namespace {
 
+using testkit::PrintTo;
+
 constexpr int kButtonSound = 10;
 constexpr int kGameOverSound = 12;
 
@@ -94,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettleCase{"FastModeBelow10000mPlainGold", 1, 0, 1, -1, 0, 6000, 9999, 61995, 100},
         SettleCase{"BountyModeGoldAsNormal", 2, 0, 1, -1, 0, 6000, 1000, 17000, 100},
         SettleCase{"ScoreBelow60EarnsNoGold", 0, 0, 1, -1, 0, 59, 10, 168, 0}),
-    [](const ::testing::TestParamInfo<SettleCase>& param) { return param.param.name; });
+    testkit::CaseName());
 
 TEST_F(ResultsTest, PanelOpensWithItsSoundAndStoresEverythingBeforeOk) {
     seedStore(2, 0, -1, 500);
@@ -162,9 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, FlagTest,
                                            FlagCase{"JustShortOf10000m", 0, 9999, 0, 0},
                                            FlagCase{"FinalScoreOfExactly500000", 0, 100000, 1, 1},
                                            FlagCase{"FinalScoreJustShort", 2, 99999, 1, 0}),
-                         [](const ::testing::TestParamInfo<FlagCase>& param) {
-                             return param.param.name;
-                         });
+                         testkit::CaseName());
 
 TEST_F(ResultsTest, NewBestDistancePlaysTheRankUpThenLeavesAfter2300ms) {
     seedStore(2);

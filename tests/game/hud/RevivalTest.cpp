@@ -119,14 +119,14 @@ TEST_P(RevivalPriceTest, OkRevivesOnlyWithTheFullPrice) {
     EXPECT_EQ(hud->pauseToggle->isEnabled(), c.revives);
 }
 
+using testkit::PrintTo;
+
 INSTANTIATE_TEST_SUITE_P(Gold, RevivalPriceTest,
                          ::testing::Values(PriceCase{"ExactlyThePrice", 2000, 0, true, 0},
                                            PriceCase{"OneShort", 1999, 0, false, 1999},
                                            PriceCase{"Plenty", 5000, 3, true, 3000},
                                            PriceCase{"TenthRevival", 2000, 9, true, 0}),
-                         [](const ::testing::TestParamInfo<PriceCase>& param) {
-                             return param.param.name;
-                         });
+                         testkit::CaseName());
 
 TEST_F(RevivalTest, TheRevivedHeroFliesBackIntoTheRun) {
     seedStore(2, 0, -1, 2000);

@@ -12,6 +12,8 @@
 namespace herotest {
 namespace {
 
+using testkit::PrintTo;
+
 class HeroPickupTest : public HeroTrack {
   protected:
     void SetUp() override {
@@ -140,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{
                           "PlaneReachingBelowItsPicture", 7, {0.5f, 0.5f}, 1.0f, 0.0f, 4.0f, true},
                       EdgeCase{"PlaneJustAbove", 7, {0.5f, 0.5f}, 1.0f, 0.0f, 5.5f, false}),
-    [](const ::testing::TestParamInfo<EdgeCase>& param) { return param.param.name; });
+    testkit::CaseName());
 
 TEST_F(HeroPickupTest, ACoinRowIsTakenCoinByCoinAndEachRingsOnce) {
     standing();

@@ -10,6 +10,8 @@
 namespace runtest {
 namespace {
 
+using testkit::PrintTo;
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -134,10 +136,7 @@ TEST_P(BuyTest, PressBuysUsesOrRefusesAndRefreshesTheButton) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BuyTest, ::testing::ValuesIn(kBuyCases),
-                         [](const ::testing::TestParamInfo<BuyCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BuyTest, ::testing::ValuesIn(kBuyCases), testkit::CaseName());
 
 TEST_F(PropsTest, NothingHappensAfterDeath) {
     startStill();

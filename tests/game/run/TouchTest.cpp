@@ -11,6 +11,8 @@
 namespace runtest {
 namespace {
 
+using testkit::PrintTo;
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -94,9 +96,7 @@ TEST_P(ButtonByStateTest, ButtonActsByTheHerosState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ButtonByStateTest, ::testing::ValuesIn(kStateCases),
-                         [](const ::testing::TestParamInfo<StateCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testkit::CaseName());
 
 TEST_F(TouchTest, PressedPicturesShowWhileHeldAndTheNormalOnesComeBackOnRelease) {
     startStill();

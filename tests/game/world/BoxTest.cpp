@@ -12,6 +12,8 @@
 namespace worldtest {
 namespace {
 
+using testkit::PrintTo;
+
 using engine::Vec2;
 
 class BoxTest : public WorldTest {
@@ -28,6 +30,7 @@ class BoxTest : public WorldTest {
 // ---- types ----------------------------------------------------------------------------------
 
 struct TypeCase {
+    const char* name;
     int type;
     const char* frame;
     bool solid;
@@ -61,20 +64,29 @@ TEST_P(BoxTypeTest, BoxShowsItsFrameWithItsSolidityAndDecoration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, BoxTypeTest,
-    ::testing::Values(
-        TypeCase{-6, "jk_zyj_0.png", false, false}, TypeCase{-5, "jk_zj_0.png", false, false},
-        TypeCase{-4, "jk_zj_1.png", false, false}, TypeCase{-3, "jk_zj_2.png", false, false},
-        TypeCase{0, "Stein.png", true, false}, TypeCase{4, "za_zhangai_1.png", true, false},
-        TypeCase{5, "za_zhangai_2.png", true, false}, TypeCase{6, "za_zhangai_3.png", true, false},
-        TypeCase{7, "Plane22.png", true, false},
-        TypeCase{8, "block-bounce-stone03.png", true, false},
-        TypeCase{9, "za_D_1.png", true, false}, TypeCase{10, "za_D_2.png", true, false},
-        TypeCase{11, "coin01_0000.png", false, false}, TypeCase{13, "phb_tx3.png", false, true},
-        TypeCase{14, "phb_tx2.png", false, true}, TypeCase{15, "phb_tx1.png", false, true},
-        TypeCase{16, "game_dj_ys.png", false, true}, TypeCase{17, "phb_tx4.png", false, true},
-        TypeCase{19, "za_zhuan.png", true, false}, TypeCase{20, "za_boli.png", true, false},
-        TypeCase{21, "game_dj_juli.png", false, false},
-        TypeCase{22, "game_dj_juli.png", false, false}));
+    ::testing::Values(TypeCase{"GoldDecoTop", -6, "jk_zyj_0.png", false, false},
+                      TypeCase{"GoldDecoMiddle", -5, "jk_zj_0.png", false, false},
+                      TypeCase{"GoldDecoLowA", -4, "jk_zj_1.png", false, false},
+                      TypeCase{"GoldDecoLowB", -3, "jk_zj_2.png", false, false},
+                      TypeCase{"Stone", 0, "Stein.png", true, false},
+                      TypeCase{"Obstacle1", 4, "za_zhangai_1.png", true, false},
+                      TypeCase{"Obstacle2", 5, "za_zhangai_2.png", true, false},
+                      TypeCase{"Obstacle3", 6, "za_zhangai_3.png", true, false},
+                      TypeCase{"Plane", 7, "Plane22.png", true, false},
+                      TypeCase{"Spring", 8, "block-bounce-stone03.png", true, false},
+                      TypeCase{"Bar1", 9, "za_D_1.png", true, false},
+                      TypeCase{"Bar2", 10, "za_D_2.png", true, false},
+                      TypeCase{"Coin", 11, "coin01_0000.png", false, false},
+                      TypeCase{"FlightProp", 13, "phb_tx3.png", false, true},
+                      TypeCase{"GiantProp", 14, "phb_tx2.png", false, true},
+                      TypeCase{"MagnetProp", 15, "phb_tx1.png", false, true},
+                      TypeCase{"Gem", 16, "game_dj_ys.png", false, true},
+                      TypeCase{"ShieldProp", 17, "phb_tx4.png", false, true},
+                      TypeCase{"Brick", 19, "za_zhuan.png", true, false},
+                      TypeCase{"Glass", 20, "za_boli.png", true, false},
+                      TypeCase{"DistanceBanner", 21, "game_dj_juli.png", false, false},
+                      TypeCase{"BestBanner", 22, "game_dj_juli.png", false, false}),
+    testkit::CaseName());
 
 TEST_F(BoxTest, TypesWithoutAFrameAreNotMade) {
     for (int type : {12, 18, 23, -7, 1}) {
@@ -264,6 +276,7 @@ TEST_F(BoxTest, CoinClearedWhileFlyingComesBackFromThePoolStanding) {
 // ---- effects of a hit -----------------------------------------------------------------------
 
 struct BombCase {
+    const char* name;
     int type;
     std::vector<int> batches;  // effect batches that start playing
     int bursts;                // systems started in each of them
@@ -291,16 +304,17 @@ TEST_P(BombEffectTest, BurstPlaysTheTypesEffectAtTheBoxAndTakesItOff) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, BombEffectTest,
-                         ::testing::Values(BombCase{11, {10, 11}, 1, true},
-                                           BombCase{4, {0, 1}, 1, true}, BombCase{5, {9}, 1, true},
-                                           BombCase{7, {9}, 1, true}, BombCase{9, {9}, 3, true},
-                                           BombCase{10, {9}, 3, true}, BombCase{20, {8}, 1, true},
-                                           BombCase{13, {4, 5, 6, 7}, 1, true},
-                                           BombCase{16, {4, 5, 6, 7}, 1, true},
-                                           BombCase{17, {}, 0, false}, BombCase{19, {}, 0, false},
-                                           BombCase{0, {}, 0, false}, BombCase{-4, {}, 0, false},
-                                           BombCase{21, {}, 0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Types, BombEffectTest,
+    ::testing::Values(
+        BombCase{"Coin", 11, {10, 11}, 1, true}, BombCase{"Obstacle1", 4, {0, 1}, 1, true},
+        BombCase{"Obstacle2", 5, {9}, 1, true}, BombCase{"Plane", 7, {9}, 1, true},
+        BombCase{"Bar1", 9, {9}, 3, true}, BombCase{"Bar2", 10, {9}, 3, true},
+        BombCase{"Glass", 20, {8}, 1, true}, BombCase{"FlightProp", 13, {4, 5, 6, 7}, 1, true},
+        BombCase{"Gem", 16, {4, 5, 6, 7}, 1, true}, BombCase{"ShieldPropHasNone", 17, {}, 0, false},
+        BombCase{"BrickHasNone", 19, {}, 0, false}, BombCase{"StoneHasNone", 0, {}, 0, false},
+        BombCase{"GoldDecoHasNone", -4, {}, 0, false}, BombCase{"BannerHasNone", 21, {}, 0, false}),
+    testkit::CaseName());
 
 TEST_F(BoxTest, BoxMadeOutsideTheMapIsTakenOffWithoutAnEffect) {
     VXBox* box = VXBox::createBox(4);

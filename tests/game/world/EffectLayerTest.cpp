@@ -10,6 +10,8 @@
 namespace worldtest {
 namespace {
 
+using testkit::PrintTo;
+
 using engine::Vec2;
 
 class EffectLayerTest : public WorldTest {
@@ -72,6 +74,7 @@ TEST_F(EffectLayerTest, TwelveBatchesOfStoppedSystemsAreReadyOnceOnScreen) {
 }
 
 struct BusyCase {
+    const char* name;
     int number;
     std::vector<int> batches;
     std::size_t premade;
@@ -111,11 +114,12 @@ TEST_P(BusyEffectTest, BurstTakesAnIdleSystemAndOnlyWoodAndGlassGrowWhenAllAreBu
 
 // Smoke has 20 systems, coins, stars and wood 4 in each of their batches, glass 2.
 INSTANTIATE_TEST_SUITE_P(Effects, BusyEffectTest,
-                         ::testing::Values(BusyCase{5, {9}, 20, false},
-                                           BusyCase{0, {10, 11}, 4, false},
-                                           BusyCase{6, {4, 5, 6, 7}, 4, false},
-                                           BusyCase{1, {0, 1}, 4, true},
-                                           BusyCase{4, {8}, 2, true}));
+                         ::testing::Values(BusyCase{"smoke", 5, {9}, 20, false},
+                                           BusyCase{"coins", 0, {10, 11}, 4, false},
+                                           BusyCase{"stars", 6, {4, 5, 6, 7}, 4, false},
+                                           BusyCase{"wood", 1, {0, 1}, 4, true},
+                                           BusyCase{"glass", 4, {8}, 2, true}),
+                         testkit::CaseName());
 
 TEST_F(EffectLayerTest, FinishedBurstsAreRestartedInsteadOfNewOnes) {
     for (int i = 0; i < 4; ++i) {

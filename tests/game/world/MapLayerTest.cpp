@@ -17,6 +17,8 @@
 namespace worldtest {
 namespace {
 
+using testkit::PrintTo;
+
 using engine::Vec2;
 
 float topOf(const VXBox* box) {
@@ -34,6 +36,7 @@ class MapLayerTest : public WorldTest {};
 // ---- the start staircase ------------------------------------------------------------------
 
 struct StaircaseCase {
+    const char* name;
     float screenWidth;
     int roads;
 };
@@ -73,10 +76,13 @@ TEST_P(StaircaseTest, TwelveTileRoadsAlternateLowAndMiddleOverlappingPastTheRigh
 
 // One start road is 960 px wide and advances the track by 926: the game's 800 px screen needs
 // one; wider screens more, and a track end exactly on the edge still needs another road.
-INSTANTIATE_TEST_SUITE_P(ScreenWidths, StaircaseTest,
-                         ::testing::Values(StaircaseCase{800.0f, 1}, StaircaseCase{1800.0f, 2},
-                                           StaircaseCase{1851.0f, 2}, StaircaseCase{1852.0f, 3},
-                                           StaircaseCase{2800.0f, 4}));
+INSTANTIATE_TEST_SUITE_P(
+    ScreenWidths, StaircaseTest,
+    ::testing::Values(StaircaseCase{"the game's 800 px", 800.0f, 1},
+                      StaircaseCase{"1800 px", 1800.0f, 2}, StaircaseCase{"1851 px", 1851.0f, 2},
+                      StaircaseCase{"1852 px, the end on the edge", 1852.0f, 3},
+                      StaircaseCase{"2800 px", 2800.0f, 4}),
+    testkit::CaseName());
 
 // ---- the next segment -----------------------------------------------------------------------
 
@@ -143,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "GapAfterGapIsRedrawnAmongRoads", 0, true, {0.155f, 0.275f}, 1, 7},
                       SegmentCase{"GapAfterGapAtLevel9", 9, true, {0.195f, 0.995f}, 1, 1},
                       SegmentCase{"RoadAfterGapIsKept", 0, true, {0.055f}, 1, 8}),
-    [](const ::testing::TestParamInfo<SegmentCase>& p) { return p.param.name; });
+    testkit::CaseName());
 
 TEST_F(MapLayerTest, HeightStepsByOneOrTwoSoNeighboursNeverShareAHeight) {
     ASSERT_NE(makeMap(), nullptr);
@@ -385,6 +391,7 @@ TEST_F(MapLayerTest, WithoutTheBoxSheetNoMapIsMade) {
 // ---- background theme -----------------------------------------------------------------------
 
 struct ThemeCase {
+    const char* name;
     float draw;
     const char* far;
     const char* near;
@@ -407,12 +414,14 @@ TEST_P(ThemeTest, ThemeDrawPicksTheStripPictures) {
 // last theme, 11.
 INSTANTIATE_TEST_SUITE_P(
     Draws, ThemeTest,
-    ::testing::Values(ThemeCase{0.0f, "game/gd_zyj_0.png", "game/gd_zj_0.png"},
-                      ThemeCase{0.3f, "game/gd_zyj_1.png", "game/gd_zj_0.png"},
-                      ThemeCase{0.45f, "game/gd_zyj_1.png", "game/gd_zj_2.png"},
-                      ThemeCase{0.6f, "game/gd_zyj_2.png", "game/gd_zj_1.png"},
-                      ThemeCase{0.99f, "game/gd_zyj_3.png", "game/gd_zj_2.png"},
-                      ThemeCase{1.0f, "game/gd_zyj_3.png", "game/gd_zj_2.png"}));
+    ::testing::Values(ThemeCase{"theme 0", 0.0f, "game/gd_zyj_0.png", "game/gd_zj_0.png"},
+                      ThemeCase{"theme 3", 0.3f, "game/gd_zyj_1.png", "game/gd_zj_0.png"},
+                      ThemeCase{"theme 5", 0.45f, "game/gd_zyj_1.png", "game/gd_zj_2.png"},
+                      ThemeCase{"theme 7", 0.6f, "game/gd_zyj_2.png", "game/gd_zj_1.png"},
+                      ThemeCase{"theme 11", 0.99f, "game/gd_zyj_3.png", "game/gd_zj_2.png"},
+                      ThemeCase{"a draw of 1 is theme 11", 1.0f, "game/gd_zyj_3.png",
+                                "game/gd_zj_2.png"}),
+    testkit::CaseName());
 
 TEST_F(MapLayerTest, BackgroundLayout) {
     ASSERT_NE(makeMap(), nullptr);

@@ -13,6 +13,8 @@
 namespace worldtest {
 namespace {
 
+using testkit::PrintTo;
+
 using engine::Vec2;
 
 class PlacementTest : public WorldTest {
@@ -59,6 +61,7 @@ class PlacementTest : public WorldTest {
 // ---- gaps -----------------------------------------------------------------------------------
 
 struct BlockCase {
+    const char* name;
     float draw;
     int type;
     float rise;
@@ -87,9 +90,12 @@ TEST_P(GapBlockTest, GapGetsExactlyOneBlockOrGem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Draws, GapBlockTest,
-                         ::testing::Values(BlockCase{0.05f, 19, 0.0f}, BlockCase{0.15f, 16, 100.0f},
-                                           BlockCase{0.25f, 20, 0.0f}, BlockCase{0.35f, 19, 0.0f},
-                                           BlockCase{1.0f, 16, 100.0f}));
+                         ::testing::Values(BlockCase{"brick at 0.05", 0.05f, 19, 0.0f},
+                                           BlockCase{"gem at 0.15, raised", 0.15f, 16, 100.0f},
+                                           BlockCase{"glass at 0.25", 0.25f, 20, 0.0f},
+                                           BlockCase{"brick at 0.35", 0.35f, 19, 0.0f},
+                                           BlockCase{"gem at a draw of 1", 1.0f, 16, 100.0f}),
+                         testkit::CaseName());
 
 // ---- roads ----------------------------------------------------------------------------------
 
@@ -174,6 +180,7 @@ TEST_F(PlacementTest, HighRoadFloatingRowHangsFiftyPixelsAboveTheRoad) {
 }
 
 struct ObstacleCase {
+    const char* name;
     float roadWidthPx;
     float typeDraw;
     int type;
@@ -209,14 +216,17 @@ TEST_P(ObstacleCountTest, ObstaclesThatWouldNotFitAreCutToTheRoadWidth) {
 
 // Obstacles are 56, 64 and 72 px wide: three fit on 200 px unless they are 72 wide, when
 // (int)(200 / 72 - 1) = 1 stays; on 150 px three 64 px ones give way to one.
-INSTANTIATE_TEST_SUITE_P(Widths, ObstacleCountTest,
-                         ::testing::Values(ObstacleCase{200.0f, 0.05f, 4, 3},
-                                           ObstacleCase{200.0f, 0.25f, 6, 1},
-                                           ObstacleCase{200.0f, 0.15f, 5, 3},
-                                           ObstacleCase{150.0f, 0.15f, 5, 1},
-                                           ObstacleCase{roadWidth(4), 0.25f, 6, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Widths, ObstacleCountTest,
+    ::testing::Values(ObstacleCase{"three of 56 px on 200 px", 200.0f, 0.05f, 4, 3},
+                      ObstacleCase{"one of 72 px on 200 px", 200.0f, 0.25f, 6, 1},
+                      ObstacleCase{"three of 64 px on 200 px", 200.0f, 0.15f, 5, 3},
+                      ObstacleCase{"one of 64 px on 150 px", 150.0f, 0.15f, 5, 1},
+                      ObstacleCase{"three of 72 px on the whole road", roadWidth(4), 0.25f, 6, 3}),
+    testkit::CaseName());
 
 struct PlaneCase {
+    const char* name;
     int level;
     int tiles;
     std::vector<float> draws;
@@ -239,16 +249,19 @@ TEST_P(PlaneThresholdTest, PlaneWarningOddsGrowWithTheLevel) {
 // Draws: no crowd, the floating type, [the plane draw,] no obstacles, their type, no coin row.
 INSTANTIATE_TEST_SUITE_P(
     Levels, PlaneThresholdTest,
-    ::testing::Values(PlaneCase{0, 4, {0.99f, 0.0f, 0.095f, 0.0f, 0.0f, 0.9f}, 1},
-                      PlaneCase{0, 4, {0.99f, 0.0f, 0.105f, 0.0f, 0.0f, 0.9f}, 0},
-                      PlaneCase{3, 4, {0.99f, 0.0f, 0.545f, 0.0f, 0.0f, 0.9f}, 1},
-                      PlaneCase{3, 4, {0.99f, 0.0f, 0.555f, 0.0f, 0.0f, 0.9f}, 0},
-                      PlaneCase{6, 4, {0.99f, 0.0f, 0.995f, 0.0f, 0.0f, 0.9f}, 1},
-                      PlaneCase{6, 4, {0.99f, 0.0f, 1.0f, 0.0f, 0.0f, 0.9f}, 1},
-                      PlaneCase{9, 16, {0.99f, 0.0f, 1.0f, 0.0f, 0.0f, 0.9f}, 1},
-                      PlaneCase{9, 3, {0.99f, 0.0f, 0.0f, 0.0f, 0.9f}, 0}));
+    ::testing::Values(
+        PlaneCase{"level 0 under 0.1", 0, 4, {0.99f, 0.0f, 0.095f, 0.0f, 0.0f, 0.9f}, 1},
+        PlaneCase{"level 0 over 0.1", 0, 4, {0.99f, 0.0f, 0.105f, 0.0f, 0.0f, 0.9f}, 0},
+        PlaneCase{"level 3 under 0.55", 3, 4, {0.99f, 0.0f, 0.545f, 0.0f, 0.0f, 0.9f}, 1},
+        PlaneCase{"level 3 over 0.55", 3, 4, {0.99f, 0.0f, 0.555f, 0.0f, 0.0f, 0.9f}, 0},
+        PlaneCase{"level 6 under 1", 6, 4, {0.99f, 0.0f, 0.995f, 0.0f, 0.0f, 0.9f}, 1},
+        PlaneCase{"level 6 at a draw of 1", 6, 4, {0.99f, 0.0f, 1.0f, 0.0f, 0.0f, 0.9f}, 1},
+        PlaneCase{"level 9 at a draw of 1", 9, 16, {0.99f, 0.0f, 1.0f, 0.0f, 0.0f, 0.9f}, 1},
+        PlaneCase{"level 9 on three tiles, none", 9, 3, {0.99f, 0.0f, 0.0f, 0.0f, 0.9f}, 0}),
+    testkit::CaseName());
 
 struct SpringArcCase {
+    const char* name;
     float arcDraw;
     std::size_t coins;
     float firstX;  // from the road's left end
@@ -280,11 +293,13 @@ TEST_P(SpringArcTest, LowRoadGetsASpringInTheMiddleAndOneOfFourArcs) {
 
 // Arcs over a 672 px road with a 48 px spring: the whole width (21 coins), two short arcs of
 // 36 px (2 coins each), half the width from the spring (11) and a wave over the whole width.
-INSTANTIATE_TEST_SUITE_P(Arcs, SpringArcTest,
-                         ::testing::Values(SpringArcCase{0.05f, 21u, 0.0f, 48.0f},
-                                           SpringArcCase{0.15f, 4u, 0.0f, 48.0f},
-                                           SpringArcCase{0.25f, 11u, 336.0f, 78.0f},
-                                           SpringArcCase{0.35f, 21u, 0.0f, 98.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Arcs, SpringArcTest,
+    ::testing::Values(SpringArcCase{"the whole width", 0.05f, 21u, 0.0f, 48.0f},
+                      SpringArcCase{"two short arcs", 0.15f, 4u, 0.0f, 48.0f},
+                      SpringArcCase{"half from the spring", 0.25f, 11u, 336.0f, 78.0f},
+                      SpringArcCase{"a wave", 0.35f, 21u, 0.0f, 98.0f}),
+    testkit::CaseName());
 
 // ---- crowds -----------------------------------------------------------------------------
 
@@ -311,6 +326,7 @@ std::vector<std::string> coinGrid(const std::vector<VXBox*>& coins, Vec2 origin,
 }
 
 struct WordCase {
+    const char* name;
     float span;
     float wordDraw;
     std::vector<std::string> picture;
@@ -335,7 +351,7 @@ TEST_P(WordTest, FiveCrowdsSpellAWord) {
 // letters of a word follow each other without an empty column.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Words, WordTest, ::testing::Values(
-    WordCase{1155.0f, 0.9f, {
+    WordCase{"HELLO", 1155.0f, 0.9f, {
         "1...1111111....1.....111.",
         "1...11....1....1....1...1",
         "1...11....1....1....1...1",
@@ -343,14 +359,15 @@ INSTANTIATE_TEST_SUITE_P(Words, WordTest, ::testing::Values(
         "1...11....1....1....1...1",
         "1...11....1....1....1...1",
         "1...1111111111111111.111."}},
-    WordCase{1319.0f, 0.1f, {
+    WordCase{"HAPPY", 1319.0f, 0.1f, {
         "1...1.111.1111.1111.1...1",
         "1...11...11...11...11...1",
         "1...11...11...11...1.1.1.",
         "11111111111111.1111...1..",
         "1...11...11....1......1..",
         "1...11...11....1......1..",
-        "1...11...11....1......1.."}}));
+        "1...11...11....1......1.."}}),
+    testkit::CaseName());
 // clang-format on
 
 TEST_F(PlacementTest, CrowdCountFollowsTheSpanInCellsOf165) {

@@ -10,11 +10,14 @@
 namespace worldtest {
 namespace {
 
+using testkit::PrintTo;
+
 using engine::Vec2;
 
 class RoadTest : public WorldTest {};
 
 struct TileRowCase {
+    const char* name;
     int type;
     int tiles;
     int hight;
@@ -64,20 +67,28 @@ TEST_P(TileRowTest, CapsAroundAlternatingMiddleTilesAtTheHeightsTopLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TileRowTest,
-    ::testing::Values(
-        TileRowCase{1, 1, 0, {"TileMap_0_0.png", "TileMap_0_1.png", "TileMap_0_3.png"}, 90},
-        TileRowCase{1,
-                    3,
-                    1,
-                    {"TileMap_0_0.png", "TileMap_0_1.png", "TileMap_0_2.png", "TileMap_0_1.png",
-                     "TileMap_0_3.png"},
-                    120},
-        TileRowCase{3,
-                    4,
-                    2,
-                    {"TileMap_gold_0_0.png", "TileMap_gold_0_1.png", "TileMap_gold_0_2.png",
-                     "TileMap_gold_0_1.png", "TileMap_gold_0_2.png", "TileMap_gold_0_3.png"},
-                    150}));
+    ::testing::Values(TileRowCase{"one tile, low",
+                                  1,
+                                  1,
+                                  0,
+                                  {"TileMap_0_0.png", "TileMap_0_1.png", "TileMap_0_3.png"},
+                                  90},
+                      TileRowCase{"three tiles, middle",
+                                  1,
+                                  3,
+                                  1,
+                                  {"TileMap_0_0.png", "TileMap_0_1.png", "TileMap_0_2.png",
+                                   "TileMap_0_1.png", "TileMap_0_3.png"},
+                                  120},
+                      TileRowCase{
+                          "gold road of four tiles, high",
+                          3,
+                          4,
+                          2,
+                          {"TileMap_gold_0_0.png", "TileMap_gold_0_1.png", "TileMap_gold_0_2.png",
+                           "TileMap_gold_0_1.png", "TileMap_gold_0_2.png", "TileMap_gold_0_3.png"},
+                          150}),
+    testkit::CaseName());
 
 TEST_F(RoadTest, TransparentRoadStillShowsItsTilesAtFullOpacity) {
     ASSERT_NE(makeMap(), nullptr);
