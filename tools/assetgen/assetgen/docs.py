@@ -220,7 +220,7 @@ cover. The generator refuses to write a pack that lacks any of them.
 above 24), where it carries words and icons (the boxes the generator drew them in), whether
 the game's labels may stand on it (dialog panels, cards, counters, rows, backgrounds: a
 "panel") and whether it only tints or rings what is under it (glows, the tutorial's ring). The
-game does not read it; the screens' layout test (`tests/game/hud/ScreenLayoutTest.cpp`) does,
+game does not read it; the screens' layout test (`tests/game/hud/screen_layout_test.cpp`) does,
 to check every screen and dialog at the values players reach: no text covers another text or
 an icon, none runs past its panel or card, and nothing drawn later covers one. A pack made by
 hand writes this file too (its format is in `tools/assetgen/assetgen/marks.py`).
