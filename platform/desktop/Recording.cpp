@@ -45,6 +45,36 @@ std::string formatFloat(float v) {
     return buf;
 }
 
+// Version 1 files have no save, no start and no checks; they are read as they are.
+constexpr int kOldestVersion = 1;
+// A line of the recorded save: this prefix, then the settings file's line as it stands.
+constexpr char kSaveLine[] = "save-line ";
+
+bool knownSaveState(const std::string& word) {
+    return word == "absent" || word == "loaded" || word == "damaged" || word == "refused";
+}
+
+std::string hashText(uint64_t hash) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
+    return buf;
+}
+
+bool parseHash(const std::string& text, uint64_t& out) {
+    if (text.size() != 16) {
+        return false;
+    }
+    out = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) {
+            return false;
+        }
+        out = out << 4 | static_cast<uint64_t>(digit);
+    }
+    return true;
+}
+
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     std::istringstream in(line);
@@ -57,11 +87,6 @@ std::vector<std::string> words(const std::string& line) {
 
 }  // namespace
 
-bool operator==(const InputEvent& a, const InputEvent& b) {
-    return a.frame == b.frame && a.kind == b.kind && a.phase == b.phase && a.id == b.id &&
-           a.x == b.x && a.y == b.y && a.code == b.code && a.pressed == b.pressed;
-}
-
 std::string formatRecording(const Recording& r) {
     std::ostringstream out;
     out << Recording::kMagic << ' ' << Recording::kVersion << '\n';
@@ -69,6 +94,19 @@ std::string formatRecording(const Recording& r) {
     out << "clock-start " << r.clockStartMicros << '\n';
     out << "fps " << r.fps << '\n';
     out << "frames " << r.frames << '\n';
+    const RecordedSave save = r.save.value_or(RecordedSave{});
+    out << "save " << save.file << '\n';
+    std::istringstream lines(save.text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        out << kSaveLine << line << '\n';
+    }
+    if (r.start) {
+        out << "start-run " << r.start->mode << ' ' << r.start->hero << ' ' << r.start->pet << '\n';
+    }
+    for (const StateCheck& c : r.checks) {
+        out << "check " << c.frame << ' ' << hashText(c.hash) << '\n';
+    }
     for (const InputEvent& e : r.events) {
         out << "event " << e.frame << ' ';
         switch (e.kind) {
@@ -92,113 +130,226 @@ std::string formatRecording(const Recording& r) {
     return out.str();
 }
 
-std::optional<Recording> parseRecording(const std::string& text, std::string& error) {
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return std::nullopt;
-    };
+namespace {
 
-    Recording r;
-    bool seenSeed = false, seenClock = false, seenFps = false, seenFrames = false, ended = false;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+// Reads the lines of one recording; parse() leaves `error` set for the first that is wrong.
+class RecordingReader {
+  public:
+    explicit RecordingReader(std::string& error) : error_(error) {}
+
+    std::optional<Recording> parse(const std::string& text) {
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            ++number_;
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!(number_ == 1 ? header(line) : item(line))) {
+                return std::nullopt;
+            }
+        }
+        if (number_ == 0) {
+            ++number_;
+            return refuse("empty file, not a runa recording");
+        }
+        return complete();
+    }
+
+  private:
+    bool header(const std::string& line) {
+        const std::vector<std::string> w = words(line);
+        if (w.size() != 2 || w[0] != Recording::kMagic) {
+            return fail("not a runa recording (it must start with \"" +
+                        std::string(Recording::kMagic) + " <version>\")");
+        }
+        long long version = 0;
+        if (!parseSigned(w[1], kOldestVersion, Recording::kVersion, version)) {
+            return fail("recording version " + w[1] + " is not supported (this build reads " +
+                        std::to_string(kOldestVersion) + " to " +
+                        std::to_string(Recording::kVersion) + ")");
+        }
+        r_.version = static_cast<int>(version);
+        return true;
+    }
+
+    bool item(const std::string& line) {
+        // A line of the save is taken as it stands, blanks and all.
+        if (r_.version >= 2 && line.rfind(kSaveLine, 0) == 0) {
+            if (!r_.save || ended_) {
+                return fail("a save line outside the save");
+            }
+            r_.save->text += line.substr(std::string_view(kSaveLine).size());
+            r_.save->text += '\n';
+            return true;
         }
         const std::vector<std::string> w = words(line);
-        if (number == 1) {
-            if (w.size() != 2 || w[0] != Recording::kMagic) {
-                return fail("not a runa recording (it must start with \"" +
-                            std::string(Recording::kMagic) + " <version>\")");
-            }
-            if (w[1] != std::to_string(Recording::kVersion)) {
-                return fail("recording version " + w[1] + " is not supported (this build reads " +
-                            std::to_string(Recording::kVersion) + ")");
-            }
-            continue;
-        }
         if (w.empty() || w[0][0] == '#') {
-            continue;
+            return true;
         }
-        if (ended) {
+        if (ended_) {
             return fail("text after \"end\"");
+        }
+        if (w[0] == "event" && w.size() >= 3) {
+            return event(w);
+        }
+        if (r_.version >= 2 && (w[0] == "save" || w[0] == "start-run" || w[0] == "check")) {
+            return sessionItem(w);
         }
         uint64_t u = 0;
         long long s = 0;
         if (w[0] == "seed" && w.size() == 2 && parseUnsigned(w[1], UINT64_MAX, u)) {
-            r.seed = u;
-            seenSeed = true;
+            r_.seed = u;
+            seenSeed_ = true;
         } else if (w[0] == "clock-start" && w.size() == 2 &&
                    parseSigned(w[1], -(1LL << 60), 1LL << 60, s)) {
-            r.clockStartMicros = s;
-            seenClock = true;
+            r_.clockStartMicros = s;
+            seenClock_ = true;
         } else if (w[0] == "fps" && w.size() == 2 && parseSigned(w[1], 1, 1000, s)) {
-            r.fps = static_cast<int>(s);
-            seenFps = true;
+            r_.fps = static_cast<int>(s);
+            seenFps_ = true;
         } else if (w[0] == "frames" && w.size() == 2 && parseUnsigned(w[1], kMaxFrames, u)) {
-            r.frames = u;
-            seenFrames = true;
+            r_.frames = u;
+            seenFrames_ = true;
         } else if (w[0] == "end" && w.size() == 1) {
-            ended = true;
-        } else if (w[0] == "event" && w.size() >= 3) {
-            InputEvent e;
-            if (!parseUnsigned(w[1], kMaxFrames, e.frame)) {
-                return fail("bad frame number \"" + w[1] + "\"");
-            }
-            if (!r.events.empty() && e.frame < r.events.back().frame) {
-                return fail("events out of frame order");
-            }
-            if (seenFrames && e.frame >= r.frames) {
-                return fail("event after the last recorded frame");
-            }
-            if (w[2] == "touch" && w.size() == 7) {
-                e.kind = InputEvent::Kind::Touch;
-                const std::optional<engine::TouchPhase> phase = phaseFrom(w[3]);
-                if (!phase || !parseSigned(w[4], 0, kMaxId, s) ||
-                    !parseFinite(w[5], kMaxCoordinate, e.x) ||
-                    !parseFinite(w[6], kMaxCoordinate, e.y)) {
-                    return fail("bad touch event");
-                }
-                e.phase = *phase;
-                e.id = static_cast<int>(s);
-            } else if (w[2] == "key" && w.size() == 5) {
-                e.kind = InputEvent::Kind::Key;
-                if (!parseSigned(w[3], 0, kMaxId, s) || (w[4] != "down" && w[4] != "up")) {
-                    return fail("bad key event");
-                }
-                e.code = static_cast<int>(s);
-                e.pressed = w[4] == "down";
-            } else if (w[2] == "background" && w.size() == 3) {
-                e.kind = InputEvent::Kind::Background;
-            } else if (w[2] == "foreground" && w.size() == 3) {
-                e.kind = InputEvent::Kind::Foreground;
-            } else {
-                return fail("unknown event \"" + w[2] + "\"");
-            }
-            r.events.push_back(e);
+            ended_ = true;
         } else {
             return fail("unreadable line \"" + line.substr(0, 60) + "\"");
         }
+        return true;
     }
-    if (number == 0) {
-        ++number;
-        return fail("empty file, not a runa recording");
-    }
-    if (!seenSeed || !seenClock || !seenFps || !seenFrames) {
-        return fail("the header lacks seed, clock-start, fps or frames");
-    }
-    if (!ended) {
-        return fail("the recording is cut short (no \"end\" line)");
-    }
-    for (const InputEvent& e : r.events) {
-        if (e.frame >= r.frames) {
-            return fail("event after the last recorded frame");
+
+    // save, start-run, check: what version 2 added.
+    bool sessionItem(const std::vector<std::string>& w) {
+        if (w[0] == "save") {
+            if (w.size() != 2 || !knownSaveState(w[1])) {
+                return fail("\"save\" takes absent, loaded, damaged or refused");
+            }
+            if (r_.save) {
+                return fail("a second \"save\" line");
+            }
+            r_.save = RecordedSave{w[1], ""};
+            return true;
         }
+        long long s = 0;
+        if (w[0] == "start-run") {
+            RecordedStart start;
+            if (w.size() != 4 || !parseSigned(w[1], 0, 2, s)) {
+                return fail("\"start-run\" takes a mode (0..2), a hero (0..2) and a pet (-1..2)");
+            }
+            start.mode = static_cast<int>(s);
+            if (!parseSigned(w[2], 0, 2, s)) {
+                return fail("\"start-run\" takes a hero of 0..2");
+            }
+            start.hero = static_cast<int>(s);
+            if (!parseSigned(w[3], -1, 2, s)) {
+                return fail("\"start-run\" takes a pet of -1..2");
+            }
+            start.pet = static_cast<int>(s);
+            r_.start = start;
+            return true;
+        }
+        StateCheck check;
+        if (w.size() != 3 || !parseUnsigned(w[1], kMaxFrames, check.frame) ||
+            !parseHash(w[2], check.hash)) {
+            return fail("\"check\" takes a frame number and 16 hexadecimal digits");
+        }
+        if (!r_.checks.empty() && check.frame <= r_.checks.back().frame) {
+            return fail("checks out of frame order");
+        }
+        r_.checks.push_back(check);
+        return true;
     }
-    return r;
+
+    bool event(const std::vector<std::string>& w) {
+        InputEvent e;
+        long long s = 0;
+        if (!parseUnsigned(w[1], kMaxFrames, e.frame)) {
+            return fail("bad frame number \"" + w[1] + "\"");
+        }
+        if (!r_.events.empty() && e.frame < r_.events.back().frame) {
+            return fail("events out of frame order");
+        }
+        if (w[2] == "touch" && w.size() == 7) {
+            e.kind = InputEvent::Kind::Touch;
+            const std::optional<engine::TouchPhase> phase = phaseFrom(w[3]);
+            if (!phase || !parseSigned(w[4], 0, kMaxId, s) ||
+                !parseFinite(w[5], kMaxCoordinate, e.x) ||
+                !parseFinite(w[6], kMaxCoordinate, e.y)) {
+                return fail("bad touch event");
+            }
+            e.phase = *phase;
+            e.id = static_cast<int>(s);
+        } else if (w[2] == "key" && w.size() == 5) {
+            e.kind = InputEvent::Kind::Key;
+            if (!parseSigned(w[3], 0, kMaxId, s) || (w[4] != "down" && w[4] != "up")) {
+                return fail("bad key event");
+            }
+            e.code = static_cast<int>(s);
+            e.pressed = w[4] == "down";
+        } else if (w[2] == "background" && w.size() == 3) {
+            e.kind = InputEvent::Kind::Background;
+        } else if (w[2] == "foreground" && w.size() == 3) {
+            e.kind = InputEvent::Kind::Foreground;
+        } else {
+            return fail("unknown event \"" + w[2] + "\"");
+        }
+        r_.events.push_back(e);
+        return true;
+    }
+
+    std::optional<Recording> complete() {
+        if (!seenSeed_ || !seenClock_ || !seenFps_ || !seenFrames_) {
+            return refuse("the header lacks seed, clock-start, fps or frames");
+        }
+        if (r_.version >= 2 && !r_.save) {
+            return refuse("the recording lacks its \"save\" line");
+        }
+        if (r_.save && (r_.save->file == "absent" || r_.save->file == "refused") &&
+            !r_.save->text.empty()) {
+            return refuse("a save that was " + r_.save->file + " has no lines");
+        }
+        if (!ended_) {
+            return refuse("the recording is cut short (no \"end\" line)");
+        }
+        if (r_.frames == 0) {
+            return refuse("the recording says its session ran 0 frames: there is nothing to play");
+        }
+        for (const InputEvent& e : r_.events) {
+            if (e.frame >= r_.frames) {
+                return refuse("event after the last recorded frame");
+            }
+        }
+        if (!r_.checks.empty() && r_.checks.back().frame > r_.frames) {
+            return refuse("a check after the last recorded frame");
+        }
+        return r_;
+    }
+
+    // Always false.
+    bool fail(const std::string& why) {
+        error_ = "line " + std::to_string(number_) + ": " + why;
+        return false;
+    }
+    std::optional<Recording> refuse(const std::string& why) {
+        fail(why);
+        return std::nullopt;
+    }
+
+    std::string& error_;
+    Recording r_;
+    int number_ = 0;
+    bool seenSeed_ = false;
+    bool seenClock_ = false;
+    bool seenFps_ = false;
+    bool seenFrames_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+std::optional<Recording> parseRecording(const std::string& text, std::string& error) {
+    return RecordingReader(error).parse(text);
 }
 
 }  // namespace desktop

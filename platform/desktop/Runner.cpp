@@ -1,18 +1,27 @@
 #include "Runner.h"
+
+#include <SDL.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
+#include <system_error>
 
 #include "Bot.h"
+#include "DataFolder.h"
+#include "GameData.h"
+#include "HelloWorld.h"
 #include "LifeCD.h"
 #include "PngCodec.h"
+#include "QuietStderr.h"
 #include "SdlAudio.h"
 #include "TtfText.h"
+#include "VXGameSave.h"
 #include "engine/Services.h"
 #include "engine/Stage.h"
 
@@ -25,23 +34,18 @@ namespace desktop {
 namespace {
 
 constexpr uint64_t kHeadlessDefaultFrames = 600;
+// A screen is pictured for --scene-shots once it has settled (dialogs slide in over 0.2 s).
+constexpr uint64_t kSceneSettleFrames = 60;
+// A recording larger than this is no recording of ours (a day of play is a few megabytes).
+constexpr std::size_t kMaxRecordingBytes = std::size_t{256} << 20;
+// A failure met again and again is one line with its count, at most once a minute.
+constexpr int64_t kLogRepeatMicros = int64_t{60} * 1000000;
 // Simulated seconds without progress after which a session without a frame limit ends.
 constexpr uint64_t kPatienceSeconds = 60;
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool readText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
 }
 
 bool writeText(const std::string& path, const std::string& text) {
@@ -80,6 +84,20 @@ std::string resolveResRoot(const std::string& given) {
         return slash == std::string::npos ? "." : (slash == 0 ? "/" : trimmed.substr(0, slash));
     }
     return given;
+}
+
+std::string assetPackProblem(const std::string& root) {
+    const std::string pack = root + "/res";
+    std::error_code failure;
+    if (!std::filesystem::is_directory(pack, failure)) {
+        return "no asset pack: " + pack + " is no folder (--res names the folder holding res/)";
+    }
+    if (std::filesystem::directory_iterator(pack, failure) ==
+        std::filesystem::directory_iterator()) {
+        return "no asset pack: " + pack + " is " +
+               (failure ? "unreadable (" + failure.message() + ")" : std::string("empty"));
+    }
+    return "";
 }
 
 std::vector<InputEvent> scriptedEvents(const std::vector<ScriptedInput>& inputs) {
@@ -158,49 +176,381 @@ void RunContext::takeScreenshots() {
     screenshots.erase(due);
 }
 
-int runGame(const Options& o) {
+void SceneShots::observe(RunContext& run) {
+    const void* scene = engine::Stage::instance().getRunningScene();
+    if (folder_.empty() || scene == lastScene_ || scene == nullptr) {
+        return;
+    }
+    lastScene_ = scene;
+    const std::string name = Session::runningSceneName();
+    if (!shown_.insert(name).second) {
+        return;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%02zu", shown_.size());
+    run.screenshots[run.session.frame() + kSceneSettleFrames].push_back(folder_ + "/" + number +
+                                                                        "-" + name + ".png");
+}
+
+bool SceneShots::owns(const std::string& file) const {
+    return !folder_.empty() && file.rfind(folder_ + "/", 0) == 0;
+}
+
+namespace {
+
+// SDL's video, open from the check that a display is there until the window is closed.
+class VideoCheck {
+  public:
+    VideoCheck() = default;
+    ~VideoCheck() {
+        if (open_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    VideoCheck(const VideoCheck&) = delete;
+    VideoCheck& operator=(const VideoCheck&) = delete;
+
+    // Why no window can be shown here; "" when one can. SDL falls back to drivers that show
+    // nothing (offscreen, dummy) where there is no display; those count only when asked for.
+    std::string problem() {
+        {
+            const front::QuietStderr quiet;
+            open_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        if (!open_) {
+            return std::string("no display to open a window on (") + SDL_GetError() +
+                   "); runa --headless plays without one";
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const bool shows = driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+                           std::strcmp(driver, "dummy") != 0;
+        if (!shows && (asked == nullptr || *asked == '\0')) {
+            return "no display to open a window on (no DISPLAY or WAYLAND_DISPLAY here); runa "
+                   "--headless plays without one";
+        }
+        return "";
+    }
+
+  private:
+    bool open_ = false;
+};
+
+// One line, and the status of options that cannot be honoured.
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "runa: %s\n", why.c_str());
+    return kExitRefused;
+}
+
+const char* modeName(int mode) {
+    static constexpr const char* kNames[] = {"normal", "fast", "bounty"};
+    return mode >= 0 && mode < 3 ? kNames[mode] : "unknown";
+}
+
+// Stored value `id` of the save in `dataDir` as the bot will meet it before its first run: a
+// save the loading scene has not started yet gets the first launch's values.
+class SaveBeforeFirstRun {
+  public:
+    explicit SaveBeforeFirstRun(const std::string& dataDir) {
+        engine::Services::instance().setDataDirectory(dataDir);
+        fresh_ = VXGameSave::getDataById(StoreId::kTutorialStage) == 0;
+    }
+    ~SaveBeforeFirstRun() { engine::Services::instance().closeSettingsWithoutFlush(); }
+    SaveBeforeFirstRun(const SaveBeforeFirstRun&) = delete;
+    SaveBeforeFirstRun& operator=(const SaveBeforeFirstRun&) = delete;
+
+    int value(int id) const {
+        if (!fresh_) {
+            return VXGameSave::getDataById(id);
+        }
+        for (const StartingValue& v : startingValues()) {
+            if (v.id == id) {
+                return v.value;
+            }
+        }
+        return 0;
+    }
+
+  private:
+    bool fresh_ = false;
+};
+
+// Whether the bot can play `mode` on the save in `dataDir`: "" with `notice` set to what it
+// does first (an unlock through the start menu), or why it cannot.
+std::string botModeProblem(int mode, const std::string& dataDir, std::string& notice) {
+    if (mode == 0) {
+        return "";
+    }
+    const SaveBeforeFirstRun save(dataDir);
+    const ModeRow& row = kModeTable[mode];
+    const int gold = save.value(StoreId::kGold);
+    const bool unlocked = save.value(StoreId::kModeUnlockedFirst + mode) == 1;
+    const int unlockCost = unlocked ? 0 : row.unlockPrice;
+    const int fee = row.mode == 2 ? kBountyEntryFee : 0;
+    const std::string what = "mode " + std::to_string(mode) + " (" + modeName(mode) + ")";
+    if (gold < unlockCost) {
+        return what + " is locked in this save, and its unlock costs " +
+               std::to_string(unlockCost) + " gold where the save has " + std::to_string(gold) +
+               " (give --data-dir a save that has it, or play mode 0)";
+    }
+    if (gold < unlockCost + fee) {
+        return what + " costs " + std::to_string(fee) + " gold a run" +
+               (unlocked ? "" : " after its unlock for " + std::to_string(unlockCost)) +
+               ", more than the save's " + std::to_string(gold) + " gold";
+    }
+    if (!unlocked) {
+        notice = "the bot unlocks " + what + " in the start menu for " +
+                 std::to_string(unlockCost) + " gold of the save's " + std::to_string(gold);
+    }
+    return "";
+}
+
+bool readBoundedText(const std::string& path, std::size_t limit, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    out.assign(limit + 1, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    return !in.bad();
+}
+
+// The recording to replay, or nullopt with `error` set.
+std::optional<Recording> readReplay(const std::string& path, std::string& error) {
+    std::string text;
+    if (!readBoundedText(path, kMaxRecordingBytes, text)) {
+        error = "cannot read the recording " + path;
+        return std::nullopt;
+    }
+    if (text.size() > kMaxRecordingBytes) {
+        error = path + " is no usable recording: it is larger than " +
+                std::to_string(kMaxRecordingBytes >> 20) + " MiB";
+        return std::nullopt;
+    }
+    std::string why;
+    std::optional<Recording> replay = parseRecording(text, why);
+    if (!replay) {
+        error = path + " is no usable recording: " + why;
+    }
+    return replay;
+}
+
+// The folder the session plays in; nullopt with `error` set when it cannot be prepared.
+std::optional<DataFolder> dataFolderFor(const Options& o, const std::optional<Recording>& replay,
+                                        std::string& error) {
+    if (!replay) {
+        if (!o.dataDir.empty() || !o.headless) {
+            return DataFolder::given(o.dataDir);
+        }
+        return DataFolder::temporary(error);
+    }
+    if (o.keepReplaySave) {
+        DataFolder folder = DataFolder::given(o.dataDir);
+        if (!replay->save) {
+            error = "--keep-replay-save: " + o.replay + " holds no save to start from (version 1)";
+            return std::nullopt;
+        }
+        if (replay->save->file == "refused") {
+            error =
+                "--keep-replay-save: the recorded session's save could not be used, so there "
+                "is none to keep";
+            return std::nullopt;
+        }
+        if (!folder.holdSave(*replay->save, error)) {
+            return std::nullopt;
+        }
+        return folder;
+    }
+    std::optional<DataFolder> folder = DataFolder::temporary(error);
+    if (!folder) {
+        return std::nullopt;
+    }
+    // A recording without its save replays on a copy of the one given (or on none).
+    const bool ready = replay->save        ? folder->holdSave(*replay->save, error)
+                       : o.dataDir.empty() ? true
+                                           : folder->copySaveFrom(o.dataDir, error);
+    if (!ready) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+SessionConfig sessionConfig(const Options& o, const std::optional<Recording>& replay) {
     SessionConfig config;
     config.fps = o.fps;
-    config.dataDir = o.dataDir;
-    config.resRoot = resolveResRoot(o.resRoot);
     config.recordInput = !o.record.empty();
-    std::optional<Recording> replay;
-    if (!o.replay.empty()) {
-        std::string text, error;
-        if (!readText(o.replay, text)) {
-            say("runa: cannot read the recording %s", o.replay);
-            return 1;
-        }
-        replay = parseRecording(text, error);
-        if (!replay) {
-            say("runa: %s", o.replay + " is no usable recording: " + error);
-            return 1;
-        }
+    if (replay) {
         config.seed = replay->seed;
         config.clockStartMicros = replay->clockStartMicros;
         config.fps = replay->fps;
-    } else {
-        const bool simulated = o.headless || o.seed || o.clockStartMicros || !o.record.empty();
-        if (simulated) {
-            config.clockStartMicros = o.clockStartMicros.value_or(kDefaultClockStartMicros);
+        config.expectedChecks = replay->checks;
+        return config;
+    }
+    const bool simulated = o.headless || o.seed || o.clockStartMicros || !o.record.empty();
+    if (simulated) {
+        config.clockStartMicros = o.clockStartMicros.value_or(kDefaultClockStartMicros);
+    }
+    // A person playing in the window gets a new track each time, a script the same one.
+    config.seed =
+        o.seed.value_or(o.headless ? 1u : static_cast<uint64_t>(engine::SystemClock().nowMicros()));
+    if (!o.headless && !o.clockStartMicros && !o.record.empty()) {
+        // A recorded window session keeps the real date, on the simulated clock.
+        config.clockStartMicros = engine::SystemClock().nowMicros();
+    }
+    return config;
+}
+
+// 0: until the window closes or the bot is done.
+uint64_t frameLimitFor(const Options& o, const std::optional<Recording>& replay) {
+    if (o.frames) {
+        return *o.frames;
+    }
+    if (replay) {
+        return replay->frames;
+    }
+    if (o.autoplay && o.runs) {
+        return 0;  // the bot decides when it is done
+    }
+    return o.headless ? kHeadlessDefaultFrames : 0;
+}
+
+// The headless loop; false when it stopped for want of progress.
+bool runHeadless(RunContext& run, SceneShots& scenes) {
+    Session& session = run.session;
+    // Without a frame limit only the watch ends a game that cannot go on.
+    std::optional<ProgressWatch> watch;
+    if (run.frameLimit == 0) {
+        watch.emplace(kPatienceSeconds * static_cast<uint64_t>(session.recording().fps));
+    }
+    while ((run.frameLimit == 0 || session.frame() < run.frameLimit) && !session.exitRequested()) {
+        if (run.bot != nullptr) {
+            if (run.bot->done(session)) {
+                break;
+            }
+            run.bot->act(session);
         }
-        // A person playing in the window gets a new track each time, a script the same one.
-        config.seed = o.seed.value_or(
-            o.headless ? 1u : static_cast<uint64_t>(engine::SystemClock().nowMicros()));
-        if (!o.headless && !o.clockStartMicros && !o.record.empty()) {
-            // A recorded window session keeps the real date, on the simulated clock.
-            config.clockStartMicros = engine::SystemClock().nowMicros();
+        // Only the frames that are kept are drawn: the rest would be thrown away unseen.
+        run.renderer.setEnabled(run.screenshots.count(session.frame() + 1) > 0);
+        session.tick();
+        scenes.observe(run);
+        run.takeScreenshots();
+        if (watch && !watch->observe(session)) {
+            std::fprintf(stderr,
+                         "runa: no progress for a simulated minute on the screen %s "
+                         "(frame %llu); the session ends\n",
+                         watch->screen().empty() ? "(none)" : watch->screen().c_str(),
+                         static_cast<unsigned long long>(session.frame()));
+            return false;
         }
     }
-    uint64_t frames = 0;  // 0: until the window closes
-    if (o.frames) {
-        frames = *o.frames;
-    } else if (replay) {
-        frames = replay->frames;
-    } else if (o.headless) {
-        frames = kHeadlessDefaultFrames;
+    return true;
+}
+
+// After the session: what it was asked to leave behind. False when something was not written.
+bool writeOutputs(const Options& o, RunContext& run, const SceneShots& scenes, double wallSeconds) {
+    bool written = true;
+    for (const auto& [frame, files] : run.screenshots) {
+        for (const std::string& file : files) {
+            // A screen left before it settled is no screen to picture.
+            if (scenes.owns(file)) {
+                continue;
+            }
+            say("runa: screenshot %s not taken: the session ended before that frame",
+                file + " (frame " + std::to_string(frame) + ")");
+            written = false;
+        }
+    }
+    if (!o.record.empty() && !writeText(o.record, formatRecording(run.session.recording()))) {
+        say("runa: cannot write the recording %s", o.record);
+        written = false;
+    }
+    if (!o.report.empty()) {
+        nlohmann::json report = run.session.report();
+        report["wallSeconds"] = wallSeconds;
+        // Texts are made valid UTF-8 where they come from; whatever slipped through is replaced
+        // here rather than ending the process.
+        const std::string reportText =
+            report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        if (!writeText(o.report, reportText)) {
+            say("runa: cannot write the report %s", o.report);
+            written = false;
+        }
+    }
+    return written;
+}
+
+// Whether the replay played its recording's game; says where it did not.
+bool replayMatched(const Session& session, const Recording& replay) {
+    if (const std::optional<uint64_t> differs = session.firstDifference()) {
+        std::fprintf(
+            stderr,
+            "runa: the replay went another way: the game's state differs from the "
+            "recording's at frame %llu (the first check that differs; %s)\n",
+            static_cast<unsigned long long>(*differs),
+            session.lastMatch() == 0
+                ? "no earlier check matched"
+                : ("it was the same at frame " + std::to_string(session.lastMatch())).c_str());
+        return false;
+    }
+    if (session.frame() < replay.frames && !replay.checks.empty() &&
+        replay.checks.back().frame > session.frame()) {
+        std::fprintf(stderr,
+                     "runa: the replay went another way: it ended at frame %llu, the recording "
+                     "ran %llu frames\n",
+                     static_cast<unsigned long long>(session.frame()),
+                     static_cast<unsigned long long>(replay.frames));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runGame(const Options& o) {
+    engine::setLogLevel(o.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
+    engine::setLogRepeatInterval(kLogRepeatMicros);
+
+    const std::string resRoot = resolveResRoot(o.resRoot);
+    if (const std::string problem = assetPackProblem(resRoot); !problem.empty()) {
+        return refuse(problem);
+    }
+    VideoCheck video;
+    if (!o.headless) {
+        if (const std::string problem = video.problem(); !problem.empty()) {
+            return refuse(problem);
+        }
+    }
+    std::string error;
+    std::optional<Recording> replay;
+    if (!o.replay.empty()) {
+        replay = readReplay(o.replay, error);
+        if (!replay) {
+            return refuse(error);
+        }
+    }
+    if (!o.sceneShots.empty()) {
+        std::error_code failure;
+        std::filesystem::create_directories(o.sceneShots, failure);
+        if (failure) {
+            return refuse("cannot make the folder " + o.sceneShots + ": " + failure.message());
+        }
+    }
+    std::optional<DataFolder> data = dataFolderFor(o, replay, error);
+    if (!data) {
+        return refuse(error);
+    }
+    std::string notice;
+    if (o.autoplay) {
+        if (const std::string problem = botModeProblem(o.mode.value_or(0), data->path(), notice);
+            !problem.empty()) {
+            return refuse(problem);
+        }
     }
 
+    SessionConfig config = sessionConfig(o, replay);
+    config.dataDir = data->path();
+    config.resRoot = resRoot;
     std::unique_ptr<TtfText> text = std::make_unique<TtfText>();
     SoftRenderer renderer(static_cast<int>(kDesignSize.width),
                           static_cast<int>(kDesignSize.height));
@@ -214,95 +564,49 @@ int runGame(const Options& o) {
     std::unique_ptr<Bot> bot;
     if (o.autoplay) {
         BotConfig botConfig;
-        botConfig.runs = o.runs;
-        botConfig.mode = o.mode;
+        botConfig.runs = o.runs.value_or(0);
+        botConfig.mode = o.mode.value_or(0);
         bot = std::make_unique<Bot>(botConfig);
-        // The bot decides when it is done; without --frames it plays until then.
-        if (!o.frames && o.runs > 0) {
-            frames = 0;
-        }
     }
-    RunContext run{o, session, renderer, frames, {}, false, bot.get()};
+    RunContext run{o, session, renderer, frameLimitFor(o, replay), {}, false, bot.get()};
     for (const Screenshot& shot : o.screenshots) {
         run.screenshots[shot.frame].push_back(shot.file);
     }
+    SceneShots scenes(o.sceneShots);
     session.schedule(replay ? replay->events : scriptedEvents(o.inputs));
+    if (!notice.empty()) {
+        say("runa: %s", notice);
+    }
 
     const auto wallStart = std::chrono::steady_clock::now();
     session.launch();
-    if (o.start == "run") {
-        session.startRun(o.mode, o.hero, o.pet);
+    if (replay && replay->start) {
+        session.startRun(replay->start->mode, replay->start->hero, replay->start->pet);
+    } else if (o.start == "run") {
+        session.startRun(o.mode.value_or(0), o.hero, o.pet);
     }
     bool stuck = false;
     if (o.headless) {
-        // Without a frame limit only the watch ends a game that cannot go on.
-        std::optional<ProgressWatch> watch;
-        if (frames == 0) {
-            watch.emplace(kPatienceSeconds * static_cast<uint64_t>(session.recording().fps));
-        }
-        // Only the frames that are kept are drawn: the rest would be thrown away unseen.
-        while ((frames == 0 || session.frame() < frames) && !session.exitRequested()) {
-            if (bot) {
-                if (bot->done(session)) {
-                    break;
-                }
-                bot->act(session);
-            }
-            renderer.setEnabled(run.screenshots.count(session.frame() + 1) > 0);
-            session.tick();
-            run.takeScreenshots();
-            if (watch && !watch->observe(session)) {
-                std::fprintf(stderr,
-                             "runa: no progress for a simulated minute on the screen %s "
-                             "(frame %llu); the session ends\n",
-                             watch->screen().empty() ? "(none)" : watch->screen().c_str(),
-                             static_cast<unsigned long long>(session.frame()));
-                stuck = true;
-                break;
-            }
-        }
-    } else {
-        if (!runWindowLoop(run)) {
-            session.finish();
-            return 1;
-        }
+        stuck = !runHeadless(run, scenes);
+    } else if (!runWindowLoop(run)) {
+        session.finish();
+        return kExitOutputFailed;
     }
     session.finish();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
-    for (const auto& [frame, files] : run.screenshots) {
-        for (const std::string& file : files) {
-            say("runa: screenshot %s not taken: the session ended before that frame",
-                file + " (frame " + std::to_string(frame) + ")");
-            run.failed = true;
-        }
-    }
-    if (!o.record.empty()) {
-        if (!writeText(o.record, formatRecording(session.recording()))) {
-            say("runa: cannot write the recording %s", o.record);
-            run.failed = true;
-        }
-    }
-    if (!o.report.empty()) {
-        nlohmann::json report = session.report();
-        report["wallSeconds"] = wall;
-        // Texts are made valid UTF-8 where they come from; whatever slipped through is replaced
-        // here rather than ending the process.
-        const std::string reportText =
-            report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-        if (!writeText(o.report, reportText)) {
-            say("runa: cannot write the report %s", o.report);
-            run.failed = true;
-        }
-    }
+    const bool written = writeOutputs(o, run, scenes, wall) && !run.failed;
     if (session.exitRequested()) {
         std::fprintf(stderr, "runa: the game asked to leave; settings saved\n");
+    }
+    if (replay && !replayMatched(session, *replay)) {
+        return kExitReplayDiffers;
     }
     if (stuck) {
         return kExitNoProgress;
     }
-    return run.failed ? 1 : 0;
+    return written ? kExitDone : kExitOutputFailed;
 }
 
 }  // namespace desktop

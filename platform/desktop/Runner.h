@@ -3,6 +3,7 @@
 // Session and write the same screenshots, recording and report.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,16 @@ namespace desktop {
 
 class Bot;
 
-// The exit status of an option that names something not built yet.
-inline constexpr int kExitNotAvailable = 3;
-// The exit status of a headless session that stopped making progress (see ProgressWatch).
-inline constexpr int kExitNoProgress = 3;
+// The process's exit status.
+enum ExitStatus : int {
+    kExitDone = 0,          // everything asked for was done
+    kExitOutputFailed = 1,  // a screenshot, the report or the recording could not be written
+    kExitRefused = 2,       // options that cannot be honoured (one line says why)
+    kExitNoProgress = 3,    // a headless session without a frame limit stopped making progress
+    kExitReplayDiffers = 4  // a replay went another way than its recording
+};
 
-// Runs the game as the options say; returns the process's exit status (0 when everything asked
-// for was done, 1 when a screenshot, the report or the recording could not be written or a
-// replay could not be read, 2 for unusable options, 3 when a headless session without a frame
-// limit stopped making progress).
+// Runs the game as the options say; returns the process's exit status.
 int runGame(const Options& options);
 
 // Tells a headless session that goes on without a frame limit from one that is stuck: the game
@@ -52,6 +54,8 @@ class ProgressWatch {
 // The folder that holds res/: `given` itself when it has a res/ folder, its parent when `given`
 // is the res/ folder, else `given`; the source tree for "".
 std::string resolveResRoot(const std::string& given);
+// Why `root` holds no asset pack (no res/ folder, or an empty one); "" when it has one.
+std::string assetPackProblem(const std::string& root);
 
 // Touch-space taps and key presses from the command line as frame-numbered events (a tap in
 // frame F: down in F, up in F + 1).
@@ -69,6 +73,22 @@ struct RunContext {
 
     // Saves the screenshots due at the session's current frame.
     void takeScreenshots();
+};
+
+// --scene-shots: a picture of every screen the session shows, once it has settled.
+class SceneShots {
+  public:
+    // Pictures go into `folder` ("": none).
+    explicit SceneShots(std::string folder) : folder_(std::move(folder)) {}
+    // Asks `run` for a picture of the running screen when it is one not pictured yet.
+    void observe(RunContext& run);
+    // Whether `file` is one of these pictures.
+    bool owns(const std::string& file) const;
+
+  private:
+    std::string folder_;
+    std::set<std::string> shown_;      // screens pictured, by name
+    const void* lastScene_ = nullptr;  // identity only
 };
 
 // The SDL window loop (Window.cpp); returns false when no window could be made.

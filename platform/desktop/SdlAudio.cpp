@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include "QuietStderr.h"
 
 #include "engine/FileSystem.h"
 #include "engine/Services.h"
@@ -50,17 +53,22 @@ void finishMix(int16_t* samples, std::size_t count) {
 }
 
 std::unique_ptr<SdlAudio> SdlAudio::open() {
+    // The libraries' own lines about a missing device become the one line below.
+    std::optional<front::QuietStderr> quiet(std::in_place);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        quiet.reset();
         engine::logWith(engine::LogLevel::Warning, "audio", "no sound: %s", SDL_GetError());
         return nullptr;
     }
     Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        quiet.reset();
         engine::logWith(engine::LogLevel::Warning, "audio", "no sound: %s", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    quiet.reset();
     Mix_AllocateChannels(kChannels);
     // Every effect starts at its level, before playEffect has set the channel's.
     Mix_Volume(-1, mixerVolume(MixLevels::kEffect));

@@ -3,17 +3,21 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <typeinfo>
+#include <variant>
 
+#include "DataFolder.h"
 #include "DesktopHost.h"
 #include "GameData.h"
+#include "HelloWorld.h"
 #include "LifeCD.h"
 #include "Options.h"
 #include "SimulatedClock.h"
+#include "StateHash.h"
 #include "VXGameSave.h"
 #include "engine/Armature.h"
 #include "engine/FileSystem.h"
@@ -27,32 +31,6 @@
 namespace desktop {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 // Whether bytes[i..] starts with a well-formed UTF-8 sequence; its length in `length`.
 bool utf8SequenceAt(const std::string& bytes, std::size_t i, std::size_t& length) {
@@ -116,60 +94,58 @@ std::string validUtf8(const std::string& bytes) {
     return out;
 }
 
-nlohmann::json storedValues(const std::string& settingsText) {
+nlohmann::json storedValues(const engine::SettingsStore& store) {
     nlohmann::json values = nlohmann::json::object();
-    std::istringstream in(settingsText);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::istringstream fields(line);
-        std::string type, key, value, extra;
-        fields >> type >> key;
-        fields >> value;
-        if (key.empty() || (fields >> extra)) {
-            continue;
-        }
+    store.forEachEntry([&values](const std::string& key, const engine::SettingsStore::Value& v) {
         // A hand-edited file may hold any bytes; JSON holds only UTF-8.
-        const std::string name = validUtf8(unescape(key));
-        if (type == "s") {
-            values[name] = validUtf8(unescape(value));
-        } else if (type == "i") {
-            char* end = nullptr;
-            const long long v = std::strtoll(value.c_str(), &end, 10);
-            if (!value.empty() && *end == '\0') {
-                values[name] = v;
+        const std::string name = validUtf8(key);
+        if (const auto* text = std::get_if<std::string>(&v)) {
+            values[name] = validUtf8(*text);
+        } else if (const auto* whole = std::get_if<int>(&v)) {
+            values[name] = *whole;
+        } else if (const auto* decimal = std::get_if<float>(&v)) {
+            // The number the settings file shows: its shortest text, read back as a double.
+            char buf[64];
+            const auto written = std::to_chars(buf, buf + sizeof buf, *decimal);
+            double shown = 0.0;
+            std::from_chars(buf, written.ptr, shown);
+            // JSON has no infinity or NaN: those stay texts.
+            if (std::isfinite(*decimal)) {
+                values[name] = shown;
+            } else {
+                values[name] = std::string(buf, written.ptr);
             }
-        } else if (type == "f") {
-            char* end = nullptr;
-            const double v = std::strtod(value.c_str(), &end);
-            if (!value.empty() && *end == '\0') {
-                // JSON has no infinity or NaN: those stay texts.
-                if (std::isfinite(v)) {
-                    values[name] = v;
-                } else {
-                    values[name] = validUtf8(value);
-                }
-            }
-        } else if (type == "b") {
-            if (value == "1" || value == "true") {
-                values[name] = true;
-            } else if (value == "0" || value == "false") {
-                values[name] = false;
-            }
+        } else {
+            values[name] = std::get<bool>(v);
         }
-    }
+    });
     return values;
 }
+
+// Counts the game's draws, for the state checks: a replay that draws once more than its
+// recording has gone another way, even where nothing shows it yet.
+class CountedRandom : public engine::RandomSource {
+  public:
+    explicit CountedRandom(uint64_t seed) : source_(seed) {}
+    float uniform() override {
+        ++draws_;
+        return source_.uniform();
+    }
+    void seed(uint64_t seed) override { source_.seed(seed); }
+    uint64_t draws() const { return draws_; }
+
+  private:
+    engine::SeededRandom source_;
+    uint64_t draws_ = 0;
+};
 
 Session::Session(SessionConfig config) : config_(std::move(config)) {
     recording_.seed = config_.seed;
     recording_.fps = config_.fps;
     recording_.clockStartMicros = config_.clockStartMicros.value_or(0);
+    if (config_.recordInput) {
+        driver_.onDelivered = [this](const InputEvent& e) { recording_.events.push_back(e); };
+    }
 }
 
 Session::~Session() {
@@ -193,11 +169,7 @@ std::string Session::runningSceneName() {
     return kind;
 }
 
-void Session::launch() {
-    if (launched_) {
-        return;
-    }
-    launched_ = true;
+void Session::installServices() {
     engine::Services& services = engine::Services::instance();
     if (config_.clockStartMicros) {
         auto clock = std::make_unique<SimulatedClock>(*config_.clockStartMicros, config_.fps);
@@ -207,24 +179,74 @@ void Session::launch() {
         services.setClock(std::make_unique<engine::SystemClock>());
         recording_.clockStartMicros = services.clock().nowMicros();
     }
-    services.setRandom(std::make_unique<engine::SeededRandom>(config_.seed));
+    auto random = std::make_unique<CountedRandom>(config_.seed);
+    random_ = random.get();
+    services.setRandom(std::move(random));
     services.setHost(std::make_unique<DesktopHost>(&exit_));
     services.setAudio(config_.audio ? std::move(config_.audio)
                                     : std::make_unique<engine::NullAudioBackend>());
     services.setDataDirectory(config_.dataDir);
     engine::FileSystem::instance().setRoot(config_.resRoot);
+    if (config_.recordInput) {
+        // The save as the store found it, before the game has read or written anything.
+        const engine::SettingsStore& store = services.settings();
+        RecordedSave save;
+        switch (store.fileState()) {
+            case engine::SettingsFile::Absent:
+                save.file = "absent";
+                break;
+            case engine::SettingsFile::Loaded:
+                save.file = "loaded";
+                break;
+            case engine::SettingsFile::Damaged:
+                save.file = "damaged";
+                break;
+            case engine::SettingsFile::Refused:
+                save.file = "refused";
+                break;
+        }
+        if (save.file == "loaded" || save.file == "damaged") {
+            save.text = store.serialize();
+        }
+        recording_.save = save;
+    }
+    keepInMemoryIfUnwritable();
+}
 
+void Session::keepInMemoryIfUnwritable() {
+    engine::Services& services = engine::Services::instance();
+    const std::string why = unwritableFolderReason(services.dataDirectory());
+    if (why.empty()) {
+        return;
+    }
+    // Every save would fail alike, once a frame at worst: one line says it once, and the game
+    // plays on a copy that nothing tries to write.
+    engine::logWith(engine::LogLevel::Warning, "runa",
+                    "settings: the data folder %s cannot be written (%s): nothing this session "
+                    "changes will be kept",
+                    services.dataDirectory().c_str(), why.c_str());
+    auto copy = std::make_unique<engine::SettingsStore>(std::string());
+    copy->parse(services.settings().serialize());
+    services.useSettings(std::move(copy));
+}
+
+void Session::launch() {
+    if (launched_) {
+        return;
+    }
+    launched_ = true;
+    installServices();
     engine::Stage& stage = engine::Stage::instance();
     stage.setView(std::make_unique<engine::View>(app_.displaySettings().title, config_.frameSize));
     stage.setRenderBackend(config_.renderer);
-    app_.launch();
+    driver_.launch();
     // The game seeds the 48-bit generator from the clock at launch; the session's seed decides
     // it too, so one number fixes every random source.
-    services.rand48().seed(static_cast<long>(config_.seed & 0x7fffffffu));
+    engine::Services::instance().rand48().seed(static_cast<long>(config_.seed & 0x7fffffffu));
     stage.setAnimationInterval(1.0 / config_.fps);
 }
 
-void Session::startRun(int mode, int hero, int pet) {
+void Session::startRun(int mode, std::optional<int> hero, std::optional<int> pet) {
     if (!launched_) {
         launch();
     }
@@ -232,60 +254,36 @@ void Session::startRun(int mode, int hero, int pet) {
     engine::FrameLibrary& frames = engine::FrameLibrary::instance();
     frames.loadSheet("box.plist");
     frames.loadSheet("effect/effects.plist");
-    for (const char* name : {"09_nan", "07_nv", "08_nv", "pet1", "pet2", "pet3"}) {
+    for (const char* name : kHeroArmatureNames) {
         engine::ArmatureLibrary::instance().load(std::string("armature/") + name + ".ExportJson");
     }
-    g_nCurMode = std::clamp(mode, 0, 2);
-    BASE_SPEED = g_nCurMode == 1 ? 600 : 450;
-    SUPER_SPEED = g_nCurMode == 1 ? 15000 : 10000;
-    const int heroType = std::clamp(hero, 0, 2);
+    for (const char* name : kPetArmatureNames) {
+        engine::ArmatureLibrary::instance().load(std::string("armature/") + name + ".ExportJson");
+    }
+    // A new player's values, as the loading scene writes them; it then finds them there and
+    // leaves the choices below alone.
+    if (VXGameSave::getDataById(StoreId::kTutorialStage) == 0) {
+        writeFirstLaunchStore();
+    }
+    const ModeRow& row = kModeTable[std::clamp(mode, 0, 2)];
+    g_nCurMode = row.mode;
+    BASE_SPEED = row.baseSpeed;
+    SUPER_SPEED = row.superSpeed;
+    const int storedHero = VXGameSave::getHeroSelect();
+    const int heroType = std::clamp(hero.value_or(storedHero), 0, kHeroCount - 1);
+    const int storedPet = VXGameSave::getHeroPet();
+    int petType = pet.value_or(storedPet);
+    if (petType < 0 || petType >= kPetCount) {
+        petType = -1;
+    }
     VXGameSave::updateBuyHero(StoreId::kHeroOwnedFirst + heroType, true);
     VXGameSave::updateHeroSelect(heroType);
-    if (pet >= 0 && pet <= 2) {
-        VXGameSave::updateBuyPet(StoreId::kPetOwnedFirst + pet, true);
-        VXGameSave::updateHeroPet(pet);
-    } else {
-        VXGameSave::updateHeroPet(-1);
+    if (petType >= 0) {
+        VXGameSave::updateBuyPet(StoreId::kPetOwnedFirst + petType, true);
     }
+    VXGameSave::updateHeroPet(petType);
+    recording_.start = RecordedStart{row.mode, heroType, petType};
     engine::Stage::instance().replaceScene(VXGameScene::scene());
-}
-
-void Session::queue(InputEvent event) {
-    event.frame = frame_;
-    pending_.push_back(event);
-}
-
-void Session::schedule(std::vector<InputEvent> events) {
-    scheduled_.insert(scheduled_.end(), events.begin(), events.end());
-    std::stable_sort(scheduled_.begin() + static_cast<std::ptrdiff_t>(next_), scheduled_.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
-}
-
-void Session::deliver(const InputEvent& event) {
-    engine::Stage& stage = engine::Stage::instance();
-    switch (event.kind) {
-        case InputEvent::Kind::Touch:
-            stage.queueTouch(event.phase, event.id, {event.x, event.y});
-            break;
-        case InputEvent::Kind::Key:
-            stage.queueKey(event.code, event.pressed);
-            break;
-        case InputEvent::Kind::Background:
-            if (!background_) {
-                background_ = true;
-                app_.enterBackground();
-            }
-            break;
-        case InputEvent::Kind::Foreground:
-            if (background_) {
-                background_ = false;
-                app_.enterForeground();
-            }
-            break;
-    }
-    if (config_.recordInput) {
-        recording_.events.push_back(event);
-    }
 }
 
 void Session::tick() {
@@ -296,26 +294,39 @@ void Session::tick() {
         return;
     }
     if (clock_ != nullptr) {
-        clock_->setFrame(frame_);
+        clock_->setFrame(driver_.frame());
     }
-    while (next_ < scheduled_.size() && scheduled_[next_].frame <= frame_) {
-        InputEvent e = scheduled_[next_++];
-        e.frame = frame_;
-        deliver(e);
+    driver_.tick();
+    recording_.frames = driver_.frame();
+    runs_.observe(driver_.frame());
+    check();
+}
+
+void Session::check() {
+    const uint64_t frame = driver_.frame();
+    const std::vector<StateCheck>& expected = config_.expectedChecks;
+    while (nextCheck_ < expected.size() && expected[nextCheck_].frame < frame) {
+        ++nextCheck_;  // a frame this session never ended (it cannot happen in a replay)
     }
-    std::vector<InputEvent> now;
-    now.swap(pending_);
-    for (const InputEvent& e : now) {
-        deliver(e);
+    const bool due = nextCheck_ < expected.size() && expected[nextCheck_].frame == frame;
+    const bool recorded = config_.recordInput && frame % static_cast<uint64_t>(config_.fps) == 0;
+    if (!due && !recorded) {
+        return;
     }
-    // Loads queued in the last frame complete at the start of this one on every machine, so a
-    // recording replays the same way however busy the loader thread was.
-    engine::ArmatureLibrary::instance().waitForLoader();
-    engine::Stage& stage = engine::Stage::instance();
-    stage.mainLoop(static_cast<float>(stage.getAnimationInterval()));
-    ++frame_;
-    recording_.frames = frame_;
-    runs_.observe(frame_);
+    const uint64_t hash = gameStateHash(random_ != nullptr ? random_->draws() : 0);
+    if (recorded) {
+        recording_.checks.push_back(StateCheck{frame, hash});
+    }
+    if (due) {
+        if (hash == expected[nextCheck_].hash) {
+            if (!firstDifference_) {
+                lastMatch_ = frame;
+            }
+        } else if (!firstDifference_) {
+            firstDifference_ = frame;
+        }
+        ++nextCheck_;
+    }
 }
 
 void Session::finish() {
@@ -324,11 +335,12 @@ void Session::finish() {
         return;
     }
     finished_ = true;
+    const uint64_t frame = driver_.frame();
     if (clock_ != nullptr) {
-        clock_->setFrame(frame_);
+        clock_->setFrame(frame);
     }
     const std::string scene = runningSceneName();
-    runs_.finish(frame_);
+    runs_.finish(frame);
     // Leaving saves what a phone saves when the game goes away.
     app_.enterBackground();
     engine::Services& services = engine::Services::instance();
@@ -343,15 +355,15 @@ void Session::finish() {
     hearts["countdown"] = cd->isActive() ? cd->getCD() : std::string();
 
     report_ = nlohmann::json::object();
-    report_["frames"] = frame_;
+    report_["frames"] = frame;
     report_["fps"] = config_.fps;
-    report_["simulatedSeconds"] = static_cast<double>(frame_) / config_.fps;
+    report_["simulatedSeconds"] = static_cast<double>(frame) / config_.fps;
     report_["seed"] = config_.seed;
     report_["clockStart"] = formatInstant(recording_.clockStartMicros);
     report_["scene"] = scene;
     report_["exitRequested"] = exit_;
     report_["runs"] = runs_.toJson();
-    report_["store"] = storedValues(store.serialize());
+    report_["store"] = storedValues(store);
     report_["hearts"] = hearts;
 
     engine::Stage& stage = engine::Stage::instance();

@@ -12,15 +12,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppDriver.h"
 #include "Recording.h"
 #include "RunWatch.h"
 #include "RunaApp.h"
 #include "engine/Audio.h"
 #include "engine/Render.h"
 
+namespace engine {
+class SettingsStore;
+}
+
 namespace desktop {
 
 class SimulatedClock;
+class CountedRandom;
 
 struct SessionConfig {
     uint64_t seed = 1;
@@ -32,7 +38,11 @@ struct SessionConfig {
     std::unique_ptr<engine::AudioBackend> audio;  // null: no sound
     engine::RenderBackend* renderer = nullptr;    // not owned; may be null
     engine::Size frameSize = kDesignSize;         // the window's size in pixels
-    bool recordInput = false;  // keep every input for recording(); it grows with play time
+    // Keep the save it started from, every input and a state check every simulated second for
+    // recording(); the input grows with play time.
+    bool recordInput = false;
+    // The checks of the recording being replayed; the session compares its own with them.
+    std::vector<StateCheck> expectedChecks;
 };
 
 class Session {
@@ -48,30 +58,40 @@ class Session {
 
     // Replaces the first scene with a run of `mode` (0 normal, 1 fast, 2 bounty) with hero
     // `hero` (0..2) and pet `pet` (0..2, -1 none), the way the start menu and the pre-run scene
-    // would set it up. For development and tests; call right after launch().
-    void startRun(int mode, int hero, int pet);
+    // would set it up; without a hero or pet, the save's own choice. A new save gets the first
+    // launch's values first, so the choices are the ones that stay. For development and tests;
+    // call right after launch().
+    void startRun(int mode, std::optional<int> hero, std::optional<int> pet);
 
     // Input for the coming frame; it is recorded with that frame's number.
-    void queue(InputEvent event);
+    void queue(InputEvent event) { driver_.queue(event); }
     // Events to deliver later, each in its own frame (a replay, taps from the command line).
-    void schedule(std::vector<InputEvent> events);
+    void schedule(std::vector<InputEvent> events) { driver_.schedule(std::move(events)); }
+    // The app going to the background or coming back, at once.
+    void changeLifecycle(InputEvent::Kind kind) { driver_.changeLifecycle(kind); }
 
     // One frame: this frame's input, then the engine's frame of 1/fps seconds.
     void tick();
     // Frames ticked so far; the next tick is frame number frame().
-    uint64_t frame() const { return frame_; }
+    uint64_t frame() const { return driver_.frame(); }
     bool exitRequested() const { return exit_; }
-    bool inBackground() const { return background_; }
+    bool inBackground() const { return driver_.inBackground(); }
     // Whether scheduled events are still waiting.
-    bool hasScheduled() const { return next_ < scheduled_.size(); }
+    bool hasScheduled() const { return driver_.hasScheduled(); }
+
+    // The first frame whose state differs from the expected check of that frame, if any.
+    std::optional<uint64_t> firstDifference() const { return firstDifference_; }
+    // The last frame before the first difference whose state matched an expected check (0:
+    // none).
+    uint64_t lastMatch() const { return lastMatch_; }
 
     // Runs the application's background hook (hearts saved, store flushed), takes the report,
     // and ends the scene. Safe to call twice.
     void finish();
     bool finished() const { return finished_; }
 
-    // Seed, clock start, frame rate, frames and, when the config asks for it, every input
-    // delivered so far.
+    // Seed, clock start, frame rate, frames and, when the config asks for it, the save it
+    // started from, its start, its checks and every input delivered so far.
     const Recording& recording() const { return recording_; }
     // The report taken at finish (null before). `wallSeconds` is filled in by the caller.
     const nlohmann::json& report() const { return report_; }
@@ -83,28 +103,31 @@ class Session {
     static std::string runningSceneName();
 
   private:
-    void deliver(const InputEvent& event);
+    void installServices();
+    // A data folder that cannot be written: the store's entries kept in memory only.
+    void keepInMemoryIfUnwritable();
+    void check();
 
     SessionConfig config_;
     RunaApp app_;
+    front::AppDriver driver_{app_};
     RunWatch runs_;
     SimulatedClock* clock_ = nullptr;  // owned by the services; null with the machine's clock
+    CountedRandom* random_ = nullptr;  // owned by the services
     bool launched_ = false;
     bool finished_ = false;
     bool exit_ = false;
-    bool background_ = false;
-    uint64_t frame_ = 0;
-    std::vector<InputEvent> pending_;    // for the coming frame
-    std::vector<InputEvent> scheduled_;  // sorted by frame
-    std::size_t next_ = 0;               // first scheduled event not delivered yet
+    std::size_t nextCheck_ = 0;  // in config_.expectedChecks
+    std::optional<uint64_t> firstDifference_;
+    uint64_t lastMatch_ = 0;
     Recording recording_;
     nlohmann::json report_;
 };
 
-// Every entry of a settings file's text as JSON: texts as strings (escapes undone, bytes that
-// are not UTF-8 replaced by U+FFFD), whole numbers, decimals and booleans as such. Lines that do
-// not parse are left out.
-nlohmann::json storedValues(const std::string& settingsText);
+// Every entry of the store as JSON: texts as strings (bytes that are not UTF-8 replaced by
+// U+FFFD), whole numbers, decimals (as the settings file writes them) and booleans as such;
+// decimals that are no number stay texts.
+nlohmann::json storedValues(const engine::SettingsStore& store);
 // `bytes` with every byte that does not belong to a well-formed UTF-8 sequence replaced by
 // U+FFFD.
 std::string validUtf8(const std::string& bytes);

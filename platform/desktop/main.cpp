@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     std::string error;
     const std::optional<desktop::Options> options = desktop::parseOptions(argc, argv, error);
     if (!options) {
-        std::fprintf(stderr, "runa: %s\n%s", error.c_str(), desktop::usageText());
-        return 2;
+        std::fprintf(stderr, "runa: %s (runa --help lists the options)\n", error.c_str());
+        return desktop::kExitRefused;
     }
     if (options->help) {
         std::fputs(desktop::usageText(), stdout);

@@ -28,70 +28,7 @@ namespace fs = std::filesystem;
 using e2e::fileText;
 using e2e::shellQuoted;
 
-std::optional<int> fromBase64Decimal(const std::string& text) {
-    static const std::string kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string decoded;
-    int bits = 0;
-    int value = 0;
-    for (char c : text) {
-        if (c == '=') {
-            break;
-        }
-        const std::size_t digit = kAlphabet.find(c);
-        if (digit == std::string::npos) {
-            return std::nullopt;
-        }
-        value = (value << 6) | static_cast<int>(digit);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            decoded += static_cast<char>((value >> bits) & 0xff);
-        }
-    }
-    if (decoded.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const long v = std::strtol(decoded.c_str(), &end, 10);
-    if (*end != '\0') {
-        return std::nullopt;
-    }
-    return static_cast<int>(v);
-}
-
-// A stored value of the game as the report lists it (Base64 of its decimal text).
-std::optional<int> storedValue(const nlohmann::json& report, int id) {
-    const auto& store = report["store"];
-    const std::string key = "vxrunner" + std::to_string(id);
-    if (!store.contains(key) || !store[key].is_string()) {
-        return std::nullopt;
-    }
-    return fromBase64Decimal(store[key].get<std::string>());
-}
-
-std::string base64(const std::string& text) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    int value = 0;
-    int bits = 0;
-    for (unsigned char c : text) {
-        value = (value << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += kAlphabet[(value >> bits) & 0x3f];
-        }
-    }
-    if (bits > 0) {
-        out += kAlphabet[(value << (6 - bits)) & 0x3f];
-    }
-    while (out.size() % 4 != 0) {
-        out += '=';
-    }
-    return out;
-}
+using e2e::storedValue;
 
 enum class Hue { Red, Orange, Yellow, Green, Blue, Purple };
 
@@ -180,14 +117,6 @@ double hueShare(const desktop::Image& image, const Spot& spot) {
     }
     return all == 0 ? 0.0 : static_cast<double>(match) / all;
 }
-
-// A player who has played before: tutorial done, gold, today's sign-in already counted, so
-// the menus lead straight to a plain run.
-constexpr const char* kReturningPlayer[][2] = {
-    {"2", "2"},  {"7", "20000"}, {"8", "1"},   {"9", "1"},  {"10", "1"},  {"11", "1"}, {"12", "1"},
-    {"13", "1"}, {"14", "0"},    {"15", "-1"}, {"16", "1"}, {"17", "1"},  {"18", "1"}, {"19", "1"},
-    {"20", "1"}, {"21", "1"},    {"24", "68"}, {"25", "0"}, {"30", "60"}, {"35", "1"}, {"40", "3"},
-};
 
 struct Screen {
     const char* name;
@@ -293,14 +222,7 @@ class ScreensTest : public ::testing::TestWithParam<Screen> {
         }
     }
 
-    void writeReturningPlayer() {
-        std::ofstream out(dir / "data" / "settings.txt");
-        out << "# runa settings 1\n";
-        for (const auto& entry : kReturningPlayer) {
-            out << "s vxrunner" << entry[0] << ' ' << base64(entry[1]) << '\n';
-        }
-        out << "i UD_LIFE 5\n";
-    }
+    void writeReturningPlayer() { e2e::writeSave(dir / "data", e2e::kReturningPlayer); }
 
     // Runs the headless game; its output goes to a log that a failing test prints.
     int run(const std::vector<std::string>& args) {

@@ -58,6 +58,14 @@ class SettingsStore {
 
     bool has(const std::string& key) const;
     void remove(const std::string& key);
+    // Calls `visit(key, value)` for every entry, in key order, with the value as it is held.
+    using Value = std::variant<std::string, int, float, bool>;
+    template <typename Visit>
+    void forEachEntry(Visit&& visit) const {
+        for (const auto& [key, value] : entries_) {
+            visit(key, value);
+        }
+    }
     // Writes the file if anything changed since the last flush (true when nothing had to be
     // written). Returns false (and logs) when the file could not be written; the entries stay
     // in memory, still unwritten, and the old file stays as it was. Inside a transaction it
@@ -101,7 +109,6 @@ class SettingsStore {
     std::size_t parse(const std::string& text);
 
   private:
-    using Value = std::variant<std::string, int, float, bool>;
     void put(const std::string& key, Value value);
     void load();
     void refuse(const std::string& reason, const std::string& detail);
