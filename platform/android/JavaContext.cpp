@@ -97,6 +97,19 @@ jobject appClassLoader() {
     return gClassLoader.load();
 }
 
+namespace {
+
+// Where an attached thread's environment goes. The NDK's jni.h takes a JNIEnv**, the JDK's a
+// void** for the same slot: this converts to whichever the header at hand declares, so one line
+// of code is compiled and tested against both.
+struct EnvSlot {
+    JNIEnv** env;
+    operator JNIEnv**() const { return env; }
+    operator void**() const { return reinterpret_cast<void**>(env); }
+};
+
+}  // namespace
+
 JNIEnv* currentEnv() {
     JavaVM* vm = javaVM();
     if (vm == nullptr) {
@@ -112,11 +125,7 @@ JNIEnv* currentEnv() {
     }
     JavaVMAttachArgs args{kJniVersion, const_cast<char*>("runa-native"), nullptr};
     JNIEnv* attached = nullptr;
-#ifdef __ANDROID__
-    const jint rc = vm->AttachCurrentThreadAsDaemon(&attached, &args);
-#else
-    const jint rc = vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&attached), &args);
-#endif
+    const jint rc = vm->AttachCurrentThreadAsDaemon(EnvSlot{&attached}, &args);
     if (rc != JNI_OK) {
         return nullptr;
     }
