@@ -508,6 +508,8 @@ bool replayMatched(const Session& session, const Recording& replay) {
 }  // namespace
 
 int runGame(const Options& o) {
+    // The services start with every line shown; made first, they keep the level set here.
+    engine::Services::instance();
     engine::setLogLevel(o.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
     engine::setLogRepeatInterval(kLogRepeatMicros);
 

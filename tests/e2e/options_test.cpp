@@ -204,3 +204,25 @@ TEST_F(OptionsTest, ARunStartedFromTheCommandLineGetsTheChosenHeroAndPet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OptionsTest, DebugLinesShowOnlyWithVerbose) {
+    const std::string line = "LifeCD: stored UD_LIFE 9 is above 5";
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "plain");
+        // More hearts stored than a player can hold: the game says so in a debug line.
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data/settings.txt") << "# runa settings 1\ni UD_LIFE 9\n";
+        std::vector<std::string> args = {"--headless", "--frames", "30", "--data-dir",
+                                         (dir / "data").string()};
+        if (verbose) {
+            args.push_back("--verbose");
+        }
+        ASSERT_EQ(run(args), 0) << lastLog;
+        EXPECT_EQ(lastLog.find(line) != std::string::npos, verbose) << lastLog;
+        EXPECT_EQ(lastLog.find("[DEBUG]") != std::string::npos, verbose) << lastLog;
+    }
+}
+
+}  // namespace
