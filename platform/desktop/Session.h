@@ -45,11 +45,11 @@ struct SessionConfig {
     std::vector<StateCheck> expectedChecks;
 };
 
-class Session {
+class Session : public front::InputSink {
   public:
     explicit Session(SessionConfig config);
     // Finishes the session if finish() was not called.
-    ~Session();
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -64,11 +64,11 @@ class Session {
     void startRun(int mode, std::optional<int> hero, std::optional<int> pet);
 
     // Input for the coming frame; it is recorded with that frame's number.
-    void queue(InputEvent event) { driver_.queue(event); }
+    void queue(InputEvent event) override { driver_.queue(event); }
     // Events to deliver later, each in its own frame (a replay, taps from the command line).
     void schedule(std::vector<InputEvent> events) { driver_.schedule(std::move(events)); }
     // The app going to the background or coming back, at once.
-    void changeLifecycle(InputEvent::Kind kind) { driver_.changeLifecycle(kind); }
+    void changeLifecycle(InputEvent::Kind kind) override { driver_.changeLifecycle(kind); }
 
     // One frame: this frame's input, then the engine's frame of 1/fps seconds.
     void tick();

@@ -16,7 +16,7 @@ class Application;
 
 namespace front {
 
-class AppDriver {
+class AppDriver : public InputSink {
   public:
     // `app` must outlive the driver.
     explicit AppDriver(engine::Application& app) : app_(app) {}
@@ -30,7 +30,7 @@ class AppDriver {
     bool launched() const { return launched_; }
 
     // Input for the coming frame; it is stamped with that frame's number.
-    void queue(InputEvent event);
+    void queue(InputEvent event) override;
     // Events to deliver later, each in the frame it names (a replay, scripted taps).
     void schedule(std::vector<InputEvent> events);
     bool hasScheduled() const { return next_ < scheduled_.size(); }
@@ -42,7 +42,7 @@ class AppDriver {
 
     // The background and foreground hooks, now, when they change anything; stamped with the
     // coming frame.
-    void changeLifecycle(InputEvent::Kind kind);
+    void changeLifecycle(InputEvent::Kind kind) override;
     bool inBackground() const { return background_; }
 
     // Called with every event as it reaches the game (for a recording).

@@ -22,6 +22,17 @@ struct InputEvent {
 
 bool operator==(const InputEvent& a, const InputEvent& b);
 
+// Where a front end hands its input over.
+class InputSink {
+  public:
+    virtual ~InputSink() = default;
+    // For the coming frame.
+    virtual void queue(InputEvent event) = 0;
+    // The app going to the background or coming back, at once (a phone may stop the process
+    // before another frame runs).
+    virtual void changeLifecycle(InputEvent::Kind kind) = 0;
+};
+
 InputEvent touchEvent(engine::TouchPhase phase, int id, float x, float y);
 InputEvent keyEvent(int code, bool pressed);
 InputEvent lifecycleEvent(InputEvent::Kind kind);
