@@ -14,6 +14,7 @@
 
 #include "Bot.h"
 #include "DataFolder.h"
+#include "FrameLoop.h"
 #include "GameData.h"
 #include "HelloWorld.h"
 #include "LifeCD.h"
@@ -415,37 +416,57 @@ uint64_t frameLimitFor(const Options& o, const std::optional<Recording>& replay)
     return o.headless ? kHeadlessDefaultFrames : 0;
 }
 
-// The headless loop; false when it stopped for want of progress.
-bool runHeadless(RunContext& run, SceneShots& scenes) {
-    Session& session = run.session;
-    // Without a frame limit only the watch ends a game that cannot go on.
-    std::optional<ProgressWatch> watch;
-    if (run.frameLimit == 0) {
-        watch.emplace(kPatienceSeconds * static_cast<uint64_t>(session.recording().fps));
-    }
-    while ((run.frameLimit == 0 || session.frame() < run.frameLimit) && !session.exitRequested()) {
-        if (run.bot != nullptr) {
-            if (run.bot->done(session)) {
-                break;
-            }
-            run.bot->act(session);
+// What the desktop does around each frame, in the window and headless: the bot, screenshots,
+// pictures of new screens and, headless without a frame limit, the progress watch.
+class DesktopSteps : public front::FrameSteps {
+  public:
+    DesktopSteps(RunContext& run, SceneShots& scenes, bool headless)
+        : run_(run), scenes_(scenes), headless_(headless) {
+        if (headless && run.frameLimit == 0) {
+            watch_.emplace(kPatienceSeconds * static_cast<uint64_t>(run.session.recording().fps));
         }
-        // Only the frames that are kept are drawn: the rest would be thrown away unseen.
-        run.renderer.setEnabled(run.screenshots.count(session.frame() + 1) > 0);
-        session.tick();
-        scenes.observe(run);
-        run.takeScreenshots();
-        if (watch && !watch->observe(session)) {
+    }
+
+    bool beforeTick(front::FrameGame& /*game*/) override {
+        if (run_.bot != nullptr) {
+            if (run_.bot->done(run_.session)) {
+                return false;
+            }
+            run_.bot->act(run_.session);
+        }
+        // Headless, only the frames that are kept are drawn: the rest would be thrown away
+        // unseen.
+        if (headless_) {
+            run_.renderer.setEnabled(run_.screenshots.count(run_.session.frame() + 1) > 0);
+        }
+        return true;
+    }
+
+    bool afterTick(front::FrameGame& /*game*/) override {
+        scenes_.observe(run_);
+        run_.takeScreenshots();
+        if (watch_ && !watch_->observe(run_.session)) {
             std::fprintf(stderr,
                          "runa: no progress for a simulated minute on the screen %s "
                          "(frame %llu); the session ends\n",
-                         watch->screen().empty() ? "(none)" : watch->screen().c_str(),
-                         static_cast<unsigned long long>(session.frame()));
+                         watch_->screen().empty() ? "(none)" : watch_->screen().c_str(),
+                         static_cast<unsigned long long>(run_.session.frame()));
+            stuck_ = true;
             return false;
         }
+        return true;
     }
-    return true;
-}
+
+    // The session stopped for want of progress.
+    bool stuck() const { return stuck_; }
+
+  private:
+    RunContext& run_;
+    SceneShots& scenes_;
+    bool headless_;
+    std::optional<ProgressWatch> watch_;
+    bool stuck_ = false;
+};
 
 // After the session: what it was asked to leave behind. False when something was not written.
 bool writeOutputs(const Options& o, RunContext& run, const SceneShots& scenes, double wallSeconds) {
@@ -589,7 +610,9 @@ int runGame(const Options& o) {
     }
     bool stuck = false;
     if (o.headless) {
-        stuck = !runHeadless(run, scenes);
+        DesktopSteps steps(run, scenes, true);
+        front::runFrames(session, nullptr, &steps, run.frameLimit);
+        stuck = steps.stuck();
     } else if (!runWindowLoop(run)) {
         session.finish();
         return kExitOutputFailed;

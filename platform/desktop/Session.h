@@ -45,7 +45,7 @@ struct SessionConfig {
     std::vector<StateCheck> expectedChecks;
 };
 
-class Session : public front::InputSink {
+class Session : public front::FrameGame {
   public:
     explicit Session(SessionConfig config);
     // Finishes the session if finish() was not called.
@@ -71,11 +71,12 @@ class Session : public front::InputSink {
     void changeLifecycle(InputEvent::Kind kind) override { driver_.changeLifecycle(kind); }
 
     // One frame: this frame's input, then the engine's frame of 1/fps seconds.
-    void tick();
+    void tick() override;
     // Frames ticked so far; the next tick is frame number frame().
-    uint64_t frame() const { return driver_.frame(); }
+    uint64_t frame() const override { return driver_.frame(); }
     bool exitRequested() const { return exit_; }
-    bool inBackground() const { return driver_.inBackground(); }
+    bool stopRequested() const override { return exit_; }
+    bool inBackground() const override { return driver_.inBackground(); }
     // Whether scheduled events are still waiting.
     bool hasScheduled() const { return driver_.hasScheduled(); }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "FrameLoop.h"
 #include "Input.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ class Application;
 
 namespace front {
 
-class AppDriver : public InputSink {
+class AppDriver : public FrameGame {
   public:
     // `app` must outlive the driver.
     explicit AppDriver(engine::Application& app) : app_(app) {}
@@ -36,14 +37,16 @@ class AppDriver : public InputSink {
     bool hasScheduled() const { return next_ < scheduled_.size(); }
 
     // One frame: the scheduled and queued input, then the engine's frame.
-    void tick();
+    void tick() override;
     // Frames ticked so far; the next tick is frame number frame().
-    uint64_t frame() const { return frame_; }
+    uint64_t frame() const override { return frame_; }
+    // The app never asks the driver to stop: its host ends the process.
+    bool stopRequested() const override { return false; }
 
     // The background and foreground hooks, now, when they change anything; stamped with the
     // coming frame.
     void changeLifecycle(InputEvent::Kind kind) override;
-    bool inBackground() const { return background_; }
+    bool inBackground() const override { return background_; }
 
     // Called with every event as it reaches the game (for a recording).
     std::function<void(const InputEvent&)> onDelivered;

@@ -3,10 +3,10 @@
 // the command line, or left to the save, are the ones the run gets.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +19,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Processor time of every child process that has ended and been waited for.
+double childProcessorSeconds() {
+    rusage used{};
+    getrusage(RUSAGE_CHILDREN, &used);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(used.ru_utime) + seconds(used.ru_stime);
+}
 
 class OptionsTest : public ::testing::Test {
   protected:
@@ -36,7 +46,8 @@ class OptionsTest : public ::testing::Test {
     }
 
     // Runs the executable with `args` under `environment` (VAR=value words), no input, a time
-    // limit against hangs; everything it printed in `lastLog`, its wall time in `lastSeconds`.
+    // limit against hangs; everything it printed in `lastLog`, the processor time it took in
+    // `lastSeconds` (its wall time depends on how busy the machine is).
     int run(const std::vector<std::string>& args,
             const std::vector<std::string>& environment = {}) {
         std::string command = "env";
@@ -49,10 +60,9 @@ class OptionsTest : public ::testing::Test {
         }
         const fs::path log = dir / "runa.log";
         command += " >" + e2e::shellQuoted(log.string()) + " 2>&1 </dev/null";
-        const auto start = std::chrono::steady_clock::now();
+        const double before = childProcessorSeconds();
         const int status = std::system(command.c_str());
-        lastSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        lastSeconds = childProcessorSeconds() - before;
         lastLog = e2e::fileText(log);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     }
@@ -146,7 +156,8 @@ TEST_F(OptionsTest, EveryOptionThatCannotBeHonouredIsRefusedAtOnceWithOneLine) {
         EXPECT_NE(lastLog.find(r.line), std::string::npos) << lastLog;
         EXPECT_EQ(std::count(lastLog.begin(), lastLog.end(), '\n'), 1) << lastLog;
         EXPECT_EQ(lastLog.rfind("runa: ", 0), 0u) << lastLog;
-        // Refused before anything is played or saved: at once, not after a session.
+        // Refused before anything is played or saved: at once, not after a session (a second of
+        // a session's frames in this build takes far longer than a second).
         EXPECT_LT(lastSeconds, 1.0);
         EXPECT_FALSE(fs::exists(dir / "data"));
     }
