@@ -21,43 +21,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DataSafetyTest : public ::testing::Test {
+class DataSafetyTest : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("runa-safety-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "data");
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(dir);
-        }
-    }
+    DataSafetyTest() : ProgramTest("runa-safety-") {}
 
     // Runs the executable with `args` under a time limit of `limitSeconds` (an endless session
-    // then ends with status 124); standard error is kept in `lastLog`. Returns the exit status.
+    // is killed). Returns the exit status.
     int run(const std::vector<std::string>& args, int limitSeconds) {
-        std::string command =
-            "timeout -s KILL " + std::to_string(limitSeconds) + " " + e2e::shellQuoted(RUNA_EXE);
-        for (const auto& a : args) {
-            command += " " + e2e::shellQuoted(a);
-        }
-        const fs::path log = dir / "stderr.log";
-        command += " 2>" + e2e::shellQuoted(log.string()) + " </dev/null";
-        const int status = std::system(command.c_str());
-        lastLog = e2e::fileText(log);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return ProgramTest::run(args, {"timeout", "-s", "KILL", std::to_string(limitSeconds)});
     }
 
     void writeFile(const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary);
         out << bytes;
     }
-
-    fs::path dir;
-    std::string lastLog;
 };
 
 TEST(ValidUtf8, ReplacesEveryByteOutsideAWellFormedSequence) {

@@ -40,6 +40,19 @@ inline std::string fileText(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+// Whether `tool` is a program on the PATH.
+inline bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && ::access((std::filesystem::path(dir) / tool).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Runs `program` with `args` (after `prefix`, such as a virtual display) through the shell, with
 // no input and its output in the file `log`. Returns the exit status, 128 when it did not exit.
 inline int runLogged(const std::string& program, const std::vector<std::string>& args,

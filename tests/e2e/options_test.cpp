@@ -30,49 +30,24 @@ double childProcessorSeconds() {
     return seconds(used.ru_utime) + seconds(used.ru_stime);
 }
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("runa-options-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(dir);
-        }
-    }
+    OptionsTest() : ProgramTest("runa-options-") {}
 
-    // Runs the executable with `args` under `environment` (VAR=value words), no input, a time
-    // limit against hangs; everything it printed in `lastLog`, the processor time it took in
-    // `lastSeconds` (its wall time depends on how busy the machine is).
+    // Runs the executable with `args` under `environment` (words after env) and a time limit
+    // against hangs; the processor time it took in `lastSeconds` (its wall time depends on how
+    // busy the machine is). Returns the exit status.
     int run(const std::vector<std::string>& args,
             const std::vector<std::string>& environment = {}) {
-        std::string command = "env";
-        for (const auto& e : environment) {
-            command += " " + e2e::shellQuoted(e);
-        }
-        command += " timeout -s KILL 60 " + e2e::shellQuoted(RUNA_EXE);
-        for (const auto& a : args) {
-            command += " " + e2e::shellQuoted(a);
-        }
-        const fs::path log = dir / "runa.log";
-        command += " >" + e2e::shellQuoted(log.string()) + " 2>&1 </dev/null";
+        std::vector<std::string> prefix = {"env"};
+        prefix.insert(prefix.end(), environment.begin(), environment.end());
+        prefix.insert(prefix.end(), {"timeout", "-s", "KILL", "60"});
         const double before = childProcessorSeconds();
-        const int status = std::system(command.c_str());
+        const int status = ProgramTest::run(args, prefix);
         lastSeconds = childProcessorSeconds() - before;
-        lastLog = e2e::fileText(log);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return status;
     }
 
-    nlohmann::json report(const fs::path& path) {
-        return nlohmann::json::parse(e2e::fileText(path), nullptr, false);
-    }
-
-    fs::path dir;
-    std::string lastLog;
     double lastSeconds = 0.0;
 };
 
@@ -172,7 +147,7 @@ TEST_F(OptionsTest, TheBotUnlocksALockedModeTheSaveCanPayForAndSaysSo) {
     EXPECT_NE(lastLog.find("runa: the bot unlocks mode 1 (fast) in the start menu for 3000 gold"),
               std::string::npos)
         << lastLog;
-    const nlohmann::json played = report(dir / "report.json");
+    const nlohmann::json played = e2e::reportOf(dir / "report.json");
     ASSERT_EQ(played["runs"].size(), 1u) << played.dump();
     EXPECT_EQ(played["runs"][0]["mode"], 1);
     EXPECT_EQ(e2e::storedValue(played, 36), 1) << "the mode is unlocked in the save";
@@ -205,7 +180,7 @@ TEST_F(OptionsTest, ARunStartedFromTheCommandLineGetsTheChosenHeroAndPet) {
                                          data.string(), "--report", (dir / "report.json").string()};
         args.insert(args.end(), c.choices.begin(), c.choices.end());
         ASSERT_EQ(run(args), 0) << lastLog;
-        const nlohmann::json played = report(dir / "report.json");
+        const nlohmann::json played = e2e::reportOf(dir / "report.json");
         ASSERT_EQ(played["runs"].size(), 1u) << played.dump();
         EXPECT_EQ(played["runs"][0]["hero"], c.hero);
         EXPECT_EQ(played["runs"][0]["pet"], c.pet);

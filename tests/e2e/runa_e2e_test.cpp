@@ -23,18 +23,6 @@ namespace fs = std::filesystem;
 using e2e::fileText;
 using e2e::withoutWallTime;
 
-bool onPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && ::access((fs::path(dir) / tool).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class RunaTest : public e2e::ProgramTest {
   protected:
     RunaTest() : ProgramTest("runa-e2e-") {}
@@ -59,7 +47,7 @@ void expectRealPicture(const fs::path& file, int width, int height) {
 }
 
 TEST_F(RunaTest, WindowUnderVirtualDisplayDrawsARealPicture) {
-    if (!onPath("xvfb-run")) {
+    if (!e2e::onPath("xvfb-run")) {
         GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
     }
     const fs::path shot = dir / "window.png";

@@ -21,48 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SavesTest : public ::testing::Test {
+class SavesTest : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("runa-saves-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-            std::error_code ignored;
-            fs::permissions(dir / "data", fs::perms::owner_all, fs::perm_options::add, ignored);
-            fs::remove_all(dir);
-        }
-    }
+    SavesTest() : ProgramTest("runa-saves-") {}
 
-    // Runs the executable with `args` after `prefix` (such as env VAR=value); its output in
-    // `lastLog`. Returns the exit status.
-    int run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
-        std::string command;
-        for (const auto& p : prefix) {
-            command += e2e::shellQuoted(p) + " ";
-        }
-        command += "timeout -s KILL 300 " + e2e::shellQuoted(RUNA_EXE);
-        for (const auto& a : args) {
-            command += " " + e2e::shellQuoted(a);
-        }
-        const fs::path log = dir / "runa.log";
-        command += " >" + e2e::shellQuoted(log.string()) + " 2>&1 </dev/null";
-        const int status = std::system(command.c_str());
-        lastLog = e2e::fileText(log);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    void TearDown() override {
+        // The folder made unwritable is written again, so that it can go.
+        std::error_code ignored;
+        fs::permissions(dir / "data", fs::perms::owner_all, fs::perm_options::add, ignored);
+        ProgramTest::TearDown();
     }
 
     nlohmann::json report(const fs::path& path) {
-        nlohmann::json r = nlohmann::json::parse(e2e::fileText(path), nullptr, false);
-        if (!r.is_discarded()) {
-            r.erase("wallSeconds");
-        }
-        return r;
+        return e2e::withoutWallTime(e2e::reportOf(path));
     }
 
     // Every file under `folder` with its bytes.
@@ -85,9 +56,6 @@ class SavesTest : public ::testing::Test {
                   0)
             << lastLog;
     }
-
-    fs::path dir;
-    std::string lastLog;
 };
 
 TEST_F(SavesTest, HeadlessSessionsLeaveThePlayersOwnSaveByteForByte) {

@@ -20,18 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool onPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && ::access((fs::path(dir) / tool).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 struct Mix {
     std::size_t samples = 0;
     std::size_t clipped = 0;  // at the largest or smallest 16-bit value
@@ -56,42 +44,29 @@ Mix readMix(const std::string& bytes) {
     return mix;
 }
 
-class SoundTest : public ::testing::Test {
+class SoundTest : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("runa-sound-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(dir);
-        }
-    }
-    fs::path dir;
+    SoundTest() : ProgramTest("runa-sound-") {}
 };
 
 TEST_F(SoundTest, ARunWithEffectsOverMusicHasNoClippedSample) {
-    if (!onPath("xvfb-run")) {
+    if (!e2e::onPath("xvfb-run")) {
         GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
     }
     const fs::path samples = dir / "mix.raw";
-    const fs::path log = dir / "runa.log";
     // The bot taps through the menus (button sounds over the menu music) and plays a run: coins,
     // jumps, props and a death over the run music. See the window test for the environment.
-    std::string command = "env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=disk";
-    command += " SDL_DISKAUDIOFILE=" + e2e::shellQuoted(samples.string());
-    command += " DBUS_SESSION_BUS_ADDRESS=disabled: timeout 300 xvfb-run -a -s ";
-    command += e2e::shellQuoted("-screen 0 1024x768x24") + " " + e2e::shellQuoted(RUNA_EXE);
-    command += " --autoplay --runs 1 --frames 2400 --seed 5 --data-dir ";
-    command += e2e::shellQuoted((dir / "data").string());
-    command += " >" + e2e::shellQuoted(log.string()) + " 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::fileText(log);
+    ASSERT_EQ(run({"--autoplay", "--runs", "1", "--frames", "2400", "--seed", "5", "--data-dir",
+                   (dir / "data").string()},
+                  {"env", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "SDL_AUDIODRIVER=disk",
+                   "SDL_DISKAUDIOFILE=" + samples.string(), "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                   "timeout", "300", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24"}),
+              0)
+        << lastLog;
 
     const Mix mix = readMix(e2e::fileText(samples));
     // Forty seconds of stereo at 44.1 kHz, give or take the start-up.
-    ASSERT_GT(mix.samples, 44100u * 2u * 20u) << e2e::fileText(log);
+    ASSERT_GT(mix.samples, 44100u * 2u * 20u) << lastLog;
     EXPECT_GT(mix.loud, 0u) << "the mix is nearly silent: peak " << mix.peak;
     EXPECT_EQ(mix.clipped, 0u) << mix.clipped << " of " << mix.samples
                                << " samples are pinned at full scale";
