@@ -30,6 +30,9 @@ class OneGameTest : public e2e::ProgramTest {
 TEST_F(OneGameTest, ReleaseBuildsRecordingReplaysToItsReport) {
     const nlohmann::json expected = e2e::reportOf(kData / "bot-session.json");
     ASSERT_FALSE(expected.is_discarded()) << "no report in " << kData;
+    // Its state checks, once a simulated second, are compared as it plays (status 4 at the first
+    // that differs), so the way there is the same too, not only the end.
+    ASSERT_NE(e2e::fileText(kData / "bot-session.rec").find("\ncheck 60 "), std::string::npos);
     ASSERT_EQ(run({"--headless", "--replay", (kData / "bot-session.rec").string(), "--data-dir",
                    (dir / "data").string(), "--report", (dir / "replayed.json").string()}),
               0)
