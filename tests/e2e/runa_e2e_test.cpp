@@ -67,6 +67,39 @@ TEST_F(RunaTest, WindowUnderVirtualDisplayDrawsARealPicture) {
     expectRealPicture(shot, 800, 480);
 }
 
+// A sound device that is not there: the audio library's own lines are held back, one of ours
+// says that there is no sound, and the game plays on without it.
+TEST_F(RunaTest, WindowWithoutItsSoundDeviceSaysSoInOneLine) {
+    if (!e2e::onPath("xvfb-run")) {
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    }
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "plain");
+        std::vector<std::string> args = {"--frames", "30", "--data-dir", (dir / "data").string()};
+        if (verbose) {
+            args.push_back("--verbose");
+        }
+        // See the test above for the environment; sound card 7 is on no machine.
+        ASSERT_EQ(run(args, {"env", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                             "SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:7",
+                             "DBUS_SESSION_BUS_ADDRESS=disabled:", "timeout", "240", "xvfb-run",
+                             "-a", "-s", "-screen 0 1024x768x24"}),
+                  0)
+            << lastLog;
+        EXPECT_EQ(count(lastLog, "no sound: "), 1u) << lastLog;
+        // The library's lines reach the terminal only when asked for.
+        EXPECT_EQ(count(lastLog, "ALSA lib ") > 0, verbose) << lastLog;
+    }
+}
+
 TEST_F(RunaTest, HeadlessFirstSceneScreenshotHasContent) {
     const fs::path shot = dir / "first.png";
     ASSERT_EQ(run({"--headless", "--frames", "90", "--data-dir", (dir / "data").string(),
