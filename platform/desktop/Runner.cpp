@@ -20,9 +20,11 @@
 #include "LifeCD.h"
 #include "PngCodec.h"
 #include "QuietStderr.h"
+#include "ScreenshotFolder.h"
 #include "SdlAudio.h"
 #include "TtfText.h"
 #include "VXGameSave.h"
+#include "Window.h"
 #include "engine/Services.h"
 #include "engine/Stage.h"
 
@@ -420,9 +422,10 @@ uint64_t frameLimitFor(const Options& o, const std::optional<Recording>& replay)
 // pictures of new screens and, headless without a frame limit, the progress watch.
 class DesktopSteps : public front::FrameSteps {
   public:
-    DesktopSteps(RunContext& run, SceneShots& scenes, bool headless)
-        : run_(run), scenes_(scenes), headless_(headless) {
-        if (headless && run.frameLimit == 0) {
+    // `window`: the window the session plays in; null headless.
+    DesktopSteps(RunContext& run, SceneShots& scenes, front::Window* window)
+        : run_(run), scenes_(scenes), window_(window), headless_(window == nullptr) {
+        if (headless_ && run.frameLimit == 0) {
             watch_.emplace(kPatienceSeconds * static_cast<uint64_t>(run.session.recording().fps));
         }
     }
@@ -444,6 +447,9 @@ class DesktopSteps : public front::FrameSteps {
 
     bool afterTick(front::FrameGame& /*game*/) override {
         scenes_.observe(run_);
+        if (window_ != nullptr && window_->takeScreenshotRequest()) {
+            run_.screenshots[run_.session.frame()].push_back(screenshotFile(run_.session.frame()));
+        }
         run_.takeScreenshots();
         if (watch_ && !watch_->observe(run_.session)) {
             std::fprintf(stderr,
@@ -463,6 +469,7 @@ class DesktopSteps : public front::FrameSteps {
   private:
     RunContext& run_;
     SceneShots& scenes_;
+    front::Window* window_;
     bool headless_;
     std::optional<ProgressWatch> watch_;
     bool stuck_ = false;
@@ -584,6 +591,16 @@ int runGame(const Options& o) {
     }
 
     Session session(std::move(config));
+    // The window opens before the game starts: where it cannot, nothing has been played or saved.
+    std::unique_ptr<front::Window> window;
+    if (!o.headless) {
+        front::WindowOptions shape;
+        shape.fps = replay ? replay->fps : o.fps;
+        window = front::Window::open(renderer.image(), shape, error);
+        if (!window) {
+            return refuse(error);
+        }
+    }
     std::unique_ptr<Bot> bot;
     if (o.autoplay) {
         BotConfig botConfig;
@@ -608,16 +625,11 @@ int runGame(const Options& o) {
     } else if (o.start == "run") {
         session.startRun(o.mode.value_or(0), o.hero, o.pet);
     }
-    bool stuck = false;
-    if (o.headless) {
-        DesktopSteps steps(run, scenes, true);
-        front::runFrames(session, nullptr, &steps, run.frameLimit);
-        stuck = steps.stuck();
-    } else if (!runWindowLoop(run)) {
-        session.finish();
-        return kExitOutputFailed;
-    }
+    DesktopSteps steps(run, scenes, window.get());
+    front::runFrames(session, window.get(), &steps, run.frameLimit);
+    const bool stuck = steps.stuck();
     session.finish();
+    window.reset();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 

@@ -1,0 +1,220 @@
+// The window the phone and the desktop share, with the game in it, driven by SDL events pushed
+// into SDL's own queue while the frame loop runs (SDL's offscreen video driver, so no display is
+// needed): the app-lifecycle events reach the background and foreground hooks, the phone's back
+// key reaches "exitGame" through the host bridge, fingers are touches through the picture's fit,
+// and a virtual game controller plugged in while the game runs presses the game's buttons.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "FrameLoop.h"
+#include "LifeCD.h"
+#include "Session.h"
+#include "SoftRenderer.h"
+#include "Window.h"
+#include "engine/Services.h"
+#include "engine/Settings.h"
+#include "engine/Stage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pushes the events scheduled for a frame before the game's frame runs (the window hands them to
+// the game at the start of the next frame), and looks at the game after it.
+class Script : public front::FrameSteps {
+  public:
+    std::map<uint64_t, std::function<void()>> before;  // by frame
+    std::function<bool(front::FrameGame&)> after;      // false ends the loop
+
+    bool beforeTick(front::FrameGame& game) override {
+        if (auto due = before.find(game.frame()); due != before.end()) {
+            due->second();
+        }
+        return true;
+    }
+    bool afterTick(front::FrameGame& game) override { return !after || after(game); }
+};
+
+void push(SDL_Event event) {
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+SDL_Event typed(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+SDL_Event finger(Uint32 type, float x, float y) {
+    SDL_Event e = typed(type);
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 42;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+SDL_Event key(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e = typed(type);
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // SDL hears controllers only while one of its windows has the focus, and an offscreen
+        // window never gets it: the window stands for one a player is looking at.
+        ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        dir = fs::temp_directory_path() / ("runa-window-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        window.reset();
+        if (session) {
+            session->finish();
+            session.reset();
+        }
+        if (joystick >= 0) {
+            SDL_JoystickDetachVirtual(joystick);
+        }
+        SDL_Quit();
+        if (!HasFailure()) {
+            fs::remove_all(dir);
+        }
+    }
+
+    // The game in a window of `width` x `height`, launched; its first scene enters in frame 0.
+    void open(int width, int height) {
+        desktop::SessionConfig config;
+        config.seed = 3;
+        config.clockStartMicros = 1773144000LL * 1000000LL;
+        config.dataDir = (dir / "data").string();
+        config.resRoot = RUNA_SOURCE_DIR;
+        config.renderer = &renderer;
+        config.frameSize = engine::Size(static_cast<float>(width), static_cast<float>(height));
+        config.recordInput = true;
+        session = std::make_unique<desktop::Session>(std::move(config));
+        front::WindowOptions options;
+        options.width = width;
+        options.height = height;
+        options.fps = 1000;  // as fast as it goes: the test waits for nothing
+        std::string error;
+        window = front::Window::open(renderer.image(), options, error);
+        ASSERT_NE(window, nullptr) << error;
+        session->launch();
+    }
+
+    // Runs frames until `done` holds after one (or `limit` frames have run).
+    void runUntil(const std::function<bool()>& done, uint64_t limit = 600) {
+        script.after = [&done](front::FrameGame&) { return !done(); };
+        front::runFrames(*session, window.get(), &script, session->frame() + limit);
+    }
+
+    // A tap of a finger at a point of the window, a share of its width and height.
+    void tapAt(uint64_t frame, float x, float y) {
+        script.before[frame] = [x, y] { push(finger(SDL_FINGERDOWN, x, y)); };
+        script.before[frame + 1] = [x, y] { push(finger(SDL_FINGERUP, x, y)); };
+    }
+
+    fs::path dir;
+    desktop::SoftRenderer renderer{800, 480};
+    std::unique_ptr<desktop::Session> session;
+    std::unique_ptr<front::Window> window;
+    Script script;
+    int joystick = -1;
+};
+
+// The loading scene's start button, in touch space.
+constexpr float kStartX = 660.0f;
+constexpr float kStartY = 380.0f;
+
+TEST_F(WindowTest, LifecycleEventsCallTheBackgroundAndForegroundHooks) {
+    open(800, 480);
+    script.before[30] = [] { push(typed(SDL_APP_WILLENTERBACKGROUND)); };
+    script.before[31] = [] { push(typed(SDL_APP_DIDENTERBACKGROUND)); };
+    runUntil([&] { return session->frame() > 32; });
+    // The hook stopped the frame loop and saved the hearts.
+    EXPECT_TRUE(session->inBackground());
+    EXPECT_FALSE(engine::Stage::instance().isAnimating());
+    EXPECT_TRUE(engine::Services::instance().settings().has("UD_LIFE"))
+        << "the hearts were not saved";
+    script.before[40] = [] {
+        push(typed(SDL_APP_WILLENTERFOREGROUND));
+        push(typed(SDL_APP_DIDENTERFOREGROUND));
+    };
+    runUntil([&] { return session->frame() > 41; });
+    EXPECT_FALSE(session->inBackground());
+    EXPECT_TRUE(engine::Stage::instance().isAnimating());
+}
+
+TEST_F(WindowTest, ThePhonesBackKeyAsksTheHostToLeave) {
+    open(800, 480);
+    script.before[20] = [] {
+        push(key(SDL_KEYDOWN, SDLK_AC_BACK));
+        push(key(SDL_KEYUP, SDLK_AC_BACK));
+    };
+    runUntil([&] { return false; }, 200);
+    // The loading scene answered it with "exitGame" on the host class: the loop ended there.
+    EXPECT_TRUE(session->exitRequested());
+    EXPECT_LE(session->frame(), 25u);
+}
+
+TEST_F(WindowTest, FingersAreTouchesThroughTheWindowsFitWithBarsAtTheSides) {
+    // 1000 x 480: the picture's 800 x 480 in the middle, bars of 100 pixels at the sides.
+    open(1000, 480);
+    const front::PictureFit& fit = window->pictureFit();
+    EXPECT_EQ(fit.x, 100);
+    EXPECT_EQ(fit.width, 800);
+    // Where the start button is with its shape kept, not where it would be stretched.
+    tapAt(120, (100.0f + kStartX) / 1000.0f, kStartY / 480.0f);
+    runUntil([&] { return desktop::Session::runningSceneName() == "VXStart"; });
+    EXPECT_EQ(desktop::Session::runningSceneName(), "VXStart");
+    // The bars are black and the picture is not.
+    SDL_Surface* shown = SDL_GetWindowSurface(window->sdlWindow());
+    if (shown != nullptr && shown->format->BytesPerPixel == 4) {
+        const auto pixel = [shown](int x, int y) {
+            return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) +
+                                                      y * shown->pitch + x * 4) &
+                   0x00FFFFFFu;
+        };
+        EXPECT_EQ(pixel(50, 240), 0u);
+        EXPECT_EQ(pixel(950, 240), 0u);
+        EXPECT_NE(pixel(500, 100), 0u);
+    }
+}
+
+TEST_F(WindowTest, AGameControllerPluggedInWhileTheGameRunsPressesItsButtons) {
+    open(800, 480);
+    SDL_Joystick* stick = nullptr;
+    // Plugged in once the game runs; its Back button is the phone's back key.
+    script.before[10] = [&] {
+        joystick = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                             SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+        stick = SDL_JoystickOpen(joystick);
+    };
+    script.before[20] = [&] {
+        SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_BACK, 1);
+        SDL_JoystickUpdate();
+    };
+    runUntil([&] { return false; }, 200);
+    ASSERT_GE(joystick, 0) << SDL_GetError();
+    EXPECT_EQ(window->input().controllerCount(), 1u);
+    EXPECT_TRUE(session->exitRequested());
+    EXPECT_LE(session->frame(), 25u);
+    if (stick != nullptr) {
+        SDL_JoystickClose(stick);
+    }
+}
+
+}  // namespace
