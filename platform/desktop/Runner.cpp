@@ -587,7 +587,7 @@ int runGame(const Options& o) {
     renderer.setTextRasterizer(text.get());
     config.renderer = &renderer;
     if (!o.headless && !o.mute) {
-        config.audio = SdlAudio::open();
+        config.audio = front::SdlAudio::open();
     }
 
     Session session(std::move(config));

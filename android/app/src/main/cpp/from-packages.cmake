@@ -47,3 +47,13 @@ if(NOT EXISTS ${JAVA_HOME}/include/jni.h)
 endif()
 target_include_directories(runa_dep_android SYSTEM INTERFACE ${JAVA_HOME}/include
                                                              ${JAVA_HOME}/include/linux)
+
+# The library run off the phone under qemu-user: SDL's entry and the entry point driven by hand.
+function(runa_add_phone_smoke)
+  add_executable(runa_phone_smoke ${RUNA_ROOT}/tests/android/phone_smoke.cpp)
+  # Only the library: the engine inside it is the one the program talks to.
+  target_include_directories(runa_phone_smoke PRIVATE ${RUNA_ROOT}/engine/include
+                                                      ${RUNA_ROOT}/platform/android)
+  target_link_libraries(runa_phone_smoke PRIVATE runa runa_dep_sdl2 runa_dep_android
+                                                 Threads::Threads runa_warnings)
+endfunction()

@@ -12,7 +12,7 @@
 #include "engine/FileSystem.h"
 #include "engine/Services.h"
 
-namespace desktop {
+namespace front {
 
 namespace {
 
@@ -211,4 +211,4 @@ void SdlAudio::stopAllEffects() {
     Mix_HaltChannel(-1);
 }
 
-}  // namespace desktop
+}  // namespace front

@@ -23,7 +23,7 @@
 typedef struct _Mix_Music Mix_Music;
 struct Mix_Chunk;
 
-namespace desktop {
+namespace front {
 
 // The gains and the stage after the mix; see the top of this file.
 struct MixLevels {
@@ -78,4 +78,4 @@ class SdlAudio : public engine::AudioBackend {
     std::map<Mix_Chunk*, std::deque<int>> voices_;
 };
 
-}  // namespace desktop
+}  // namespace front
