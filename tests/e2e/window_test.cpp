@@ -16,11 +16,15 @@
 #include <memory>
 #include <string>
 
+#include "AppDelegate.h"
 #include "FrameLoop.h"
+#include "FullScreenGame.h"
 #include "LifeCD.h"
 #include "Session.h"
 #include "SoftRenderer.h"
 #include "Window.h"
+#include "e2e_util.h"
+#include "engine/FileSystem.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
 #include "engine/Stage.h"
@@ -215,6 +219,73 @@ TEST_F(WindowTest, AGameControllerPluggedInWhileTheGameRunsPressesItsButtons) {
     if (stick != nullptr) {
         SDL_JoystickClose(stick);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The host bridge of a phone whose activity only counts the game's calls.
+class CountingHost : public engine::HostBridge {
+  public:
+    explicit CountingHost(int* calls) : calls_(calls) {}
+    bool callStaticVoidMethod(const std::string& className, const std::string& method,
+                              const std::string& signature) override {
+        if (className == "com/kavo/game/runa/runa" && method == "exitGame" && signature == "()V") {
+            ++*calls_;
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    int* calls_;
+};
+
+// The phone's own front end, as SDL_main runs it, with the application a host made: the picture
+// stretched over the whole screen (exact fit), fingers, the back key and the app's lifecycle.
+TEST_F(WindowTest, ThePhonesFrontEndPlaysTheHostsApplicationFullScreen) {
+    engine::Services& services = engine::Services::instance();
+    services.setDataDirectory((dir / "data").string());
+    engine::FileSystem::instance().setRoot(RUNA_SOURCE_DIR);
+    int exitCalls = 0;
+    services.setHost(std::make_unique<CountingHost>(&exitCalls));
+    AppDelegate app;
+
+    std::string scene;
+    bool backgroundStopped = false;
+    script.before[120] = [] {
+        // Exact fit: a share of the screen is that share of the design area, whatever its size.
+        push(finger(SDL_FINGERDOWN, kStartX / 800.0f, kStartY / 480.0f));
+    };
+    script.before[121] = [] { push(finger(SDL_FINGERUP, kStartX / 800.0f, kStartY / 480.0f)); };
+    script.before[200] = [] { push(typed(SDL_APP_WILLENTERBACKGROUND)); };
+    script.before[205] = [] { push(typed(SDL_APP_DIDENTERFOREGROUND)); };
+    script.before[230] = [] {
+        push(key(SDL_KEYDOWN, SDLK_AC_BACK));
+        push(key(SDL_KEYUP, SDLK_AC_BACK));
+    };
+    script.before[260] = [] { push(typed(SDL_APP_TERMINATING)); };
+    script.after = [&](front::FrameGame& game) {
+        if (game.frame() == 190) {
+            scene = desktop::Session::runningSceneName();
+        }
+        if (game.frame() == 203) {
+            backgroundStopped = game.inBackground() && !engine::Stage::instance().isAnimating();
+        }
+        return game.frame() < 400;
+    };
+    front::FullScreenOptions options;
+    options.steps = &script;
+    EXPECT_EQ(front::playFullScreen(app, options), 0);
+
+    EXPECT_EQ(scene, "VXStart") << "the finger on the start button did not start";
+    EXPECT_TRUE(backgroundStopped);
+    // The start menu's back key asks the host to leave; the host decides, so the game plays on.
+    EXPECT_EQ(exitCalls, 1);
+    // Ended as the system ends an app: the hearts saved and the store on disk.
+    EXPECT_NE(e2e::fileText(dir / "data/settings.txt").find("i UD_LIFE "), std::string::npos);
+    services.setHost(nullptr);
 }
 
 }  // namespace
