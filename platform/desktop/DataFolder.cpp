@@ -37,10 +37,25 @@ DataFolder::DataFolder(DataFolder&& other) noexcept
     other.temporary_ = false;
 }
 
+DataFolder& DataFolder::operator=(DataFolder&& other) noexcept {
+    if (this != &other) {
+        removeIfTemporary();
+        path_ = std::move(other.path_);
+        temporary_ = other.temporary_;
+        other.temporary_ = false;
+    }
+    return *this;
+}
+
 DataFolder::~DataFolder() {
+    removeIfTemporary();
+}
+
+void DataFolder::removeIfTemporary() {
     if (temporary_) {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
+        temporary_ = false;
     }
 }
 

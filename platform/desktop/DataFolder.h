@@ -20,7 +20,7 @@ class DataFolder {
     static std::optional<DataFolder> temporary(std::string& error);
 
     DataFolder(DataFolder&& other) noexcept;
-    DataFolder& operator=(DataFolder&& other) = delete;
+    DataFolder& operator=(DataFolder&& other) noexcept;
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
     ~DataFolder();
@@ -37,6 +37,7 @@ class DataFolder {
 
   private:
     DataFolder(std::string path, bool temporary) : path_(std::move(path)), temporary_(temporary) {}
+    void removeIfTemporary();
 
     std::string path_;
     bool temporary_ = false;

@@ -535,52 +535,57 @@ bool replayMatched(const Session& session, const Recording& replay) {
 
 }  // namespace
 
-int runGame(const Options& o) {
-    // The services start with every line shown; made first, they keep the level set here.
-    engine::Services::instance();
-    engine::setLogLevel(o.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
-    engine::setLogRepeatInterval(kLogRepeatMicros);
+namespace {
 
-    const std::string resRoot = resolveResRoot(o.resRoot);
-    if (const std::string problem = assetPackProblem(resRoot); !problem.empty()) {
-        return refuse(problem);
-    }
+// What a session needs that the options name, each checked before anything is played or opened.
+struct Prepared {
+    std::string resRoot;
+    std::optional<Recording> replay;
+    std::optional<DataFolder> data;
+    std::string notice;  // what the bot does first, to be said
     VideoCheck video;
+};
+
+// The line that refuses the options, or "" with `p` filled in.
+std::string prepare(const Options& o, Prepared& p) {
+    p.resRoot = resolveResRoot(o.resRoot);
+    if (std::string problem = assetPackProblem(p.resRoot); !problem.empty()) {
+        return problem;
+    }
     if (!o.headless) {
-        if (const std::string problem = video.problem(); !problem.empty()) {
-            return refuse(problem);
+        if (std::string problem = p.video.problem(); !problem.empty()) {
+            return problem;
         }
     }
     std::string error;
-    std::optional<Recording> replay;
     if (!o.replay.empty()) {
-        replay = readReplay(o.replay, error);
-        if (!replay) {
-            return refuse(error);
+        p.replay = readReplay(o.replay, error);
+        if (!p.replay) {
+            return error;
         }
     }
     if (!o.sceneShots.empty()) {
         std::error_code failure;
         std::filesystem::create_directories(o.sceneShots, failure);
         if (failure) {
-            return refuse("cannot make the folder " + o.sceneShots + ": " + failure.message());
+            return "cannot make the folder " + o.sceneShots + ": " + failure.message();
         }
     }
-    std::optional<DataFolder> data = dataFolderFor(o, replay, error);
-    if (!data) {
-        return refuse(error);
+    p.data = dataFolderFor(o, p.replay, error);
+    if (!p.data) {
+        return error;
     }
-    std::string notice;
     if (o.autoplay) {
-        if (const std::string problem = botModeProblem(o.mode.value_or(0), data->path(), notice);
-            !problem.empty()) {
-            return refuse(problem);
-        }
+        return botModeProblem(o.mode.value_or(0), p.data->path(), p.notice);
     }
+    return "";
+}
 
-    SessionConfig config = sessionConfig(o, replay);
-    config.dataDir = data->path();
-    config.resRoot = resRoot;
+// The session the options ask for, in the window or headless, and what it leaves behind.
+int play(const Options& o, Prepared& p) {
+    SessionConfig config = sessionConfig(o, p.replay);
+    config.dataDir = p.data->path();
+    config.resRoot = p.resRoot;
     std::unique_ptr<TtfText> text = std::make_unique<TtfText>();
     SoftRenderer renderer(static_cast<int>(kDesignSize.width),
                           static_cast<int>(kDesignSize.height));
@@ -589,13 +594,13 @@ int runGame(const Options& o) {
     if (!o.headless && !o.mute) {
         config.audio = front::SdlAudio::open();
     }
-
     Session session(std::move(config));
     // The window opens before the game starts: where it cannot, nothing has been played or saved.
     std::unique_ptr<front::Window> window;
     if (!o.headless) {
         front::WindowOptions shape;
-        shape.fps = replay ? replay->fps : o.fps;
+        shape.fps = p.replay ? p.replay->fps : o.fps;
+        std::string error;
         window = front::Window::open(renderer.image(), shape, error);
         if (!window) {
             return refuse(error);
@@ -608,26 +613,26 @@ int runGame(const Options& o) {
         botConfig.mode = o.mode.value_or(0);
         bot = std::make_unique<Bot>(botConfig);
     }
-    RunContext run{o, session, renderer, frameLimitFor(o, replay), {}, false, bot.get()};
+    RunContext run{o, session, renderer, frameLimitFor(o, p.replay), {}, false, bot.get()};
     for (const Screenshot& shot : o.screenshots) {
         run.screenshots[shot.frame].push_back(shot.file);
     }
     SceneShots scenes(o.sceneShots);
-    session.schedule(replay ? replay->events : scriptedEvents(o.inputs));
-    if (!notice.empty()) {
-        say("runa: %s", notice);
+    session.schedule(p.replay ? p.replay->events : scriptedEvents(o.inputs));
+    if (!p.notice.empty()) {
+        say("runa: %s", p.notice);
     }
 
     const auto wallStart = std::chrono::steady_clock::now();
     session.launch();
-    if (replay && replay->start) {
-        session.startRun(replay->start->mode, replay->start->hero, replay->start->pet);
+    if (p.replay && p.replay->start) {
+        const RecordedStart& start = *p.replay->start;
+        session.startRun(start.mode, start.hero, start.pet);
     } else if (o.start == "run") {
         session.startRun(o.mode.value_or(0), o.hero, o.pet);
     }
     DesktopSteps steps(run, scenes, window.get());
     front::runFrames(session, window.get(), &steps, run.frameLimit);
-    const bool stuck = steps.stuck();
     session.finish();
     window.reset();
     const double wall =
@@ -637,13 +642,27 @@ int runGame(const Options& o) {
     if (session.exitRequested()) {
         std::fprintf(stderr, "runa: the game asked to leave; settings saved\n");
     }
-    if (replay && !replayMatched(session, *replay)) {
+    if (p.replay && !replayMatched(session, *p.replay)) {
         return kExitReplayDiffers;
     }
-    if (stuck) {
+    if (steps.stuck()) {
         return kExitNoProgress;
     }
     return written ? kExitDone : kExitOutputFailed;
+}
+
+}  // namespace
+
+int runGame(const Options& o) {
+    // The services start with every line shown; made first, they keep the level set here.
+    engine::Services::instance();
+    engine::setLogLevel(o.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
+    engine::setLogRepeatInterval(kLogRepeatMicros);
+    Prepared prepared;
+    if (const std::string refusal = prepare(o, prepared); !refusal.empty()) {
+        return refuse(refusal);
+    }
+    return play(o, prepared);
 }
 
 }  // namespace desktop
