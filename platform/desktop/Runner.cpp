@@ -18,7 +18,7 @@
 #include "GameData.h"
 #include "HelloWorld.h"
 #include "LifeCD.h"
-#include "PngCodec.h"
+#include "PngWriter.h"
 #include "QuietStderr.h"
 #include "ScreenshotFolder.h"
 #include "SdlAudio.h"
@@ -605,6 +605,7 @@ int play(const Options& o, Prepared& p) {
         if (!window) {
             return refuse(error);
         }
+        window->onLowMemory = [&renderer] { renderer.dropCaches(); };
     }
     std::unique_ptr<Bot> bot;
     if (o.autoplay) {
@@ -663,6 +664,26 @@ int runGame(const Options& o) {
         return refuse(refusal);
     }
     return play(o, prepared);
+}
+
+bool runWindowLoop(RunContext& run) {
+    front::WindowOptions shape;
+    shape.fps = run.session.recording().fps;
+    // The session's frame size says how large the window opens.
+    if (const engine::View* view = engine::Stage::instance().view()) {
+        shape.width = static_cast<int>(view->frameSize().width);
+        shape.height = static_cast<int>(view->frameSize().height);
+    }
+    std::string error;
+    std::unique_ptr<front::Window> window = front::Window::open(run.renderer.image(), shape, error);
+    if (!window) {
+        say("runa: %s", error);
+        return false;
+    }
+    SceneShots none("");
+    DesktopSteps steps(run, none, window.get());
+    front::runFrames(run.session, window.get(), &steps, run.frameLimit);
+    return true;
 }
 
 }  // namespace desktop

@@ -91,7 +91,8 @@ class SceneShots {
     const void* lastScene_ = nullptr;  // identity only
 };
 
-// The SDL window loop (Window.cpp); returns false when no window could be made.
+// Plays the session in a window of its frame size, until the window closes, the game asks to
+// leave or the frame limit is reached; false (one line said) when no window could be opened.
 bool runWindowLoop(RunContext& run);
 
 }  // namespace desktop

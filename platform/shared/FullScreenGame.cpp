@@ -1,6 +1,7 @@
 #include "FullScreenGame.h"
 
 #include <memory>
+#include <optional>
 
 #include "AppDriver.h"
 #include "SdlAudio.h"
@@ -23,9 +24,13 @@ int playFullScreen(engine::Application& app, const FullScreenOptions& options) {
         services.setAudio(std::move(audio));
     }
 
-    desktop::TtfText text(options.fontPath);
-    desktop::SoftRenderer renderer(800, 480);
-    renderer.setTextRasterizer(&text);
+    // Without a font the phone's system-font text shows nothing (the caller has said so).
+    std::optional<TtfText> text;
+    SoftRenderer renderer(800, 480);
+    if (!options.fontPath.empty()) {
+        text.emplace(options.fontPath, options.fontFace);
+        renderer.setTextRasterizer(&*text);
+    }
     WindowOptions shape;
     shape.fullScreen = true;
     std::string error;
@@ -34,6 +39,8 @@ int playFullScreen(engine::Application& app, const FullScreenOptions& options) {
         engine::logWith(engine::LogLevel::Error, "main", "%s", error.c_str());
         return 1;
     }
+    // What is dropped is decoded again when it is next drawn.
+    window->onLowMemory = [&renderer] { renderer.dropCaches(); };
 
     engine::Stage& stage = engine::Stage::instance();
     if (stage.view() == nullptr) {

@@ -16,7 +16,7 @@ namespace front {
 class FrameSteps;
 
 struct FullScreenOptions {
-    // The CJK font for system-font text and its face in a collection; "" shows no such text.
+    // The CJK font for system-font text and its face in a collection; "": no such text shows.
     std::string fontPath;
     int fontFace = 0;
     // What a caller does around each frame (a test's script); none on the phone.

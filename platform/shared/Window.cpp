@@ -74,7 +74,7 @@ std::vector<SDL_Rect> barsAround(const PictureFit& fit, int width, int height) {
 // black. Surfaces of other layouts go through SDL's own scaled blit.
 class Window::SurfaceStretch {
   public:
-    explicit SurfaceStretch(const desktop::Image& picture) : picture_(picture) {}
+    explicit SurfaceStretch(const front::Image& picture) : picture_(picture) {}
     ~SurfaceStretch() {
         if (wrapped_ != nullptr) {
             SDL_FreeSurface(wrapped_);
@@ -194,7 +194,7 @@ class Window::SurfaceStretch {
         return SDL_BlitScaled(wrapped_, nullptr, surface, &to) == 0;
     }
 
-    const desktop::Image& picture_;
+    const front::Image& picture_;
     SDL_Surface* wrapped_ = nullptr;
     int width_ = 0;
     int height_ = 0;
@@ -204,7 +204,7 @@ class Window::SurfaceStretch {
     std::vector<uint8_t> scratch_;  // a picture row in the surface's byte order
 };
 
-Window::Window(const desktop::Image& picture, const WindowOptions& options)
+Window::Window(const front::Image& picture, const WindowOptions& options)
     : picture_(picture), options_(options), stretch_(std::make_unique<SurfaceStretch>(picture)) {}
 
 Window::~Window() {
@@ -222,7 +222,7 @@ Window::~Window() {
     }
 }
 
-std::unique_ptr<Window> Window::open(const desktop::Image& picture, const WindowOptions& options,
+std::unique_ptr<Window> Window::open(const front::Image& picture, const WindowOptions& options,
                                      std::string& error) {
     std::unique_ptr<Window> window(new Window(picture, options));
     if (!window->create(error)) {

@@ -39,7 +39,7 @@ class Window : public FrameDisplay {
   public:
     // Opens the window showing `picture` (which must outlive it); nullptr with `error` set to
     // one line when no window can be opened.
-    static std::unique_ptr<Window> open(const desktop::Image& picture, const WindowOptions& options,
+    static std::unique_ptr<Window> open(const front::Image& picture, const WindowOptions& options,
                                         std::string& error);
     ~Window() override;
     Window(const Window&) = delete;
@@ -65,13 +65,13 @@ class Window : public FrameDisplay {
   private:
     class SurfaceStretch;
 
-    Window(const desktop::Image& picture, const WindowOptions& options);
+    Window(const front::Image& picture, const WindowOptions& options);
     bool create(std::string& error);
     void openRenderer(bool asked);
     void refit();
     void paceFrame();
 
-    const desktop::Image& picture_;
+    const front::Image& picture_;
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PngCodec.h"
+#include "PngWriter.h"
 #include "SoftRenderer.h"
 #include "TextRasterizer.h"
 #include "engine/Render.h"

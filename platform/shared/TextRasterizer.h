@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace front {
 
 // 0 (none) .. 255 (full) coverage per pixel, rows from the top.
 struct CoverageMask {
@@ -24,4 +24,10 @@ class TextRasterizer {
     virtual std::optional<CoverageMask> renderLine(const std::string& utf8, int pixelSize) = 0;
 };
 
+}  // namespace front
+
+// The desktop's tools, benchmarks and tests name it from there.
+namespace desktop {
+using front::CoverageMask;
+using front::TextRasterizer;
 }  // namespace desktop

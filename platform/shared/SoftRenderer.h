@@ -23,7 +23,7 @@
 #include "engine/Render.h"
 #include "engine/Types.h"
 
-namespace desktop {
+namespace front {
 
 // The picture pixels that may hold centres of a local rectangle (0, 0)-(width, height), clipped
 // to the picture, and the way back from pixels to local space.
@@ -60,6 +60,13 @@ class SoftRenderer : public engine::RenderBackend {
     }
     // Opaque black by default.
     void setClearColor(engine::Color4 color) { clear_ = color; }
+    // Forgets every decoded picture and text line (the system is short of memory); each is made
+    // again when it is next drawn, to the same pixels. Not while a list is being drawn.
+    void dropCaches() {
+        textures_.clear();
+        lines_.clear();
+        lineCount_ = 0;
+    }
 
     const Image& image() const { return image_; }
     // Draws every pixel through the full inverse transform, as rotated quads always are, instead
@@ -123,4 +130,9 @@ class SoftRenderer : public engine::RenderBackend {
     std::size_t lineCount_ = 0;
 };
 
+}  // namespace front
+
+// The desktop's tools, benchmarks and tests name it from there.
+namespace desktop {
+using front::SoftRenderer;
 }  // namespace desktop

@@ -1,43 +1,14 @@
-#include "PngCodec.h"
+#include "PngWriter.h"
 
 #include <png.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "engine/Services.h"
-#include "engine/Texture.h"
 
 namespace desktop {
 
-std::optional<Image> decodePng(const std::string& bytes, const std::string& sourceName) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
-        engine::logWith(engine::LogLevel::Error, "png", "%s is no readable PNG: %s",
-                        sourceName.c_str(), png.message);
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    if (png.width == 0 || png.height == 0 || png.width > engine::Texture::kMaxSide ||
-        png.height > engine::Texture::kMaxSide) {
-        engine::logWith(engine::LogLevel::Error, "png", "%s has an unusable size %ux%u",
-                        sourceName.c_str(), png.width, png.height);
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    png.format = PNG_FORMAT_RGBA;
-    Image image(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) == 0) {
-        engine::logWith(engine::LogLevel::Error, "png", "%s could not be decoded: %s",
-                        sourceName.c_str(), png.message);
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    return image;
-}
-
-std::optional<std::string> encodePng(const Image& image) {
+std::optional<std::string> encodePng(const front::Image& image) {
     if (image.empty() ||
         image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
         return std::nullopt;
@@ -61,7 +32,7 @@ std::optional<std::string> encodePng(const Image& image) {
     return out;
 }
 
-bool writePngFile(const Image& image, const std::string& path) {
+bool writePngFile(const front::Image& image, const std::string& path) {
     const std::optional<std::string> bytes = encodePng(image);
     if (!bytes) {
         engine::logWith(engine::LogLevel::Error, "png", "cannot encode the picture for %s",

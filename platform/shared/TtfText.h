@@ -10,7 +10,7 @@
 
 typedef struct _TTF_Font TTF_Font;
 
-namespace desktop {
+namespace front {
 
 // The first readable font of: $RUNA_FONT, then the CJK fonts Debian's font packages install.
 // "" when none is there.
@@ -18,9 +18,9 @@ std::string findCjkFont();
 
 class TtfText : public TextRasterizer {
   public:
-    // `fontPath` "" means findCjkFont(). Without a usable font every line comes out as nullopt
-    // (one log line says so at construction).
-    explicit TtfText(std::string fontPath = "");
+    // `fontPath` "" means findCjkFont(); `face` picks the face of a font collection. Without a
+    // usable font every line comes out as nullopt (one log line says so at construction).
+    explicit TtfText(std::string fontPath = "", int face = 0);
     ~TtfText() override;
     TtfText(const TtfText&) = delete;
     TtfText& operator=(const TtfText&) = delete;
@@ -34,9 +34,16 @@ class TtfText : public TextRasterizer {
     TTF_Font* font(int pixelSize);
 
     std::string path_;
+    int face_ = 0;
     bool usable_ = false;
     bool initialised_ = false;
     std::map<int, TTF_Font*> fonts_;  // by pixel size; null for a size that failed
 };
 
+}  // namespace front
+
+// The desktop's tools, benchmarks and tests name it from there.
+namespace desktop {
+using front::findCjkFont;
+using front::TtfText;
 }  // namespace desktop

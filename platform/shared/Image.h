@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace desktop {
+namespace front {
 
 struct Image {
     int width = 0;
@@ -23,4 +23,9 @@ struct Image {
     }
 };
 
+}  // namespace front
+
+// The desktop's tools, benchmarks and tests name it from there.
+namespace desktop {
+using front::Image;
 }  // namespace desktop

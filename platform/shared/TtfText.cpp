@@ -9,7 +9,7 @@
 
 #include "engine/Services.h"
 
-namespace desktop {
+namespace front {
 
 std::string findCjkFont() {
     std::vector<std::string> candidates;
@@ -30,7 +30,8 @@ std::string findCjkFont() {
     return "";
 }
 
-TtfText::TtfText(std::string fontPath) : path_(fontPath.empty() ? findCjkFont() : fontPath) {
+TtfText::TtfText(std::string fontPath, int face)
+    : path_(fontPath.empty() ? findCjkFont() : fontPath), face_(face < 0 ? 0 : face) {
     if (path_.empty()) {
         engine::logWith(engine::LogLevel::Warning, "text",
                         "no CJK font found (install fonts-wqy-microhei or set RUNA_FONT); "
@@ -62,7 +63,7 @@ TTF_Font* TtfText::font(int pixelSize) {
     if (found != fonts_.end()) {
         return found->second;
     }
-    TTF_Font* f = TTF_OpenFont(path_.c_str(), pixelSize);
+    TTF_Font* f = TTF_OpenFontIndex(path_.c_str(), pixelSize, face_);
     if (f == nullptr && fonts_.empty()) {
         engine::logWith(engine::LogLevel::Error, "text", "cannot open the font %s: %s",
                         path_.c_str(), TTF_GetError());
@@ -111,4 +112,4 @@ std::optional<CoverageMask> TtfText::renderLine(const std::string& utf8, int pix
     return mask;
 }
 
-}  // namespace desktop
+}  // namespace front

@@ -11,7 +11,7 @@
 #include "PngCodec.h"
 #include "engine/Services.h"
 
-namespace desktop {
+namespace front {
 
 namespace {
 
@@ -689,4 +689,4 @@ void SoftRenderer::drawText(const engine::DrawCommand& cmd) {
     }
 }
 
-}  // namespace desktop
+}  // namespace front
