@@ -31,7 +31,7 @@ bool drawsOnTheProcessor(SDL_Renderer* renderer) {
         return true;
     }
     if (std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;  // OpenGL ES on a phone, Direct3D, Metal and the like
+        return false;  // Direct3D, Metal and the like
     }
     using GetString = const unsigned char* (*)(unsigned);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
