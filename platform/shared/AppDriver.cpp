@@ -13,8 +13,7 @@ void AppDriver::launch() {
         return;
     }
     launched_ = true;
-    app_.initGLContextAttrs();
-    app_.applicationDidFinishLaunching();
+    app_.launch();
 }
 
 void AppDriver::queue(InputEvent event) {
@@ -48,14 +47,14 @@ void AppDriver::deliver(InputEvent event) {
                 return;
             }
             background_ = true;
-            app_.applicationDidEnterBackground();
+            app_.enterBackground();
             break;
         case InputEvent::Kind::Foreground:
             if (!background_) {
                 return;
             }
             background_ = false;
-            app_.applicationWillEnterForeground();
+            app_.enterForeground();
             break;
     }
     if (onDelivered) {
@@ -77,7 +76,7 @@ void AppDriver::tick() {
     }
     // Loads queued in the last frame complete at the start of this one on every machine, so a
     // recording replays the same way however busy the loader thread was.
-    engine::ArmatureDataManager::instance().waitForLoader();
+    engine::ArmatureLibrary::instance().waitForLoader();
     engine::Stage& stage = engine::Stage::instance();
     stage.mainLoop(static_cast<float>(stage.getAnimationInterval()));
     ++frame_;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "AppDriver.h"
+#include "Display.h"
 #include "SdlAudio.h"
 #include "SoftRenderer.h"
 #include "TtfText.h"
@@ -26,7 +27,8 @@ int playFullScreen(engine::Application& app, const FullScreenOptions& options) {
 
     // Without a font the phone's system-font text shows nothing (the caller has said so).
     std::optional<TtfText> text;
-    SoftRenderer renderer(800, 480);
+    SoftRenderer renderer(static_cast<int>(kDesignSize.width),
+                          static_cast<int>(kDesignSize.height));
     if (!options.fontPath.empty()) {
         text.emplace(options.fontPath, options.fontFace);
         renderer.setTextRasterizer(&*text);
@@ -44,7 +46,7 @@ int playFullScreen(engine::Application& app, const FullScreenOptions& options) {
 
     engine::Stage& stage = engine::Stage::instance();
     if (stage.view() == nullptr) {
-        stage.setView(std::make_unique<engine::View>("QWMD", engine::Size(800.0f, 480.0f)));
+        stage.setView(std::make_unique<engine::View>(kWindowTitle, kDesignSize));
     }
     stage.setRenderBackend(&renderer);
     AppDriver driver(app);

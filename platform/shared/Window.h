@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Display.h"
 #include "FrameLoop.h"
 #include "Image.h"
 #include "PictureFit.h"
@@ -26,10 +27,10 @@
 namespace front {
 
 struct WindowOptions {
-    const char* title = "QWMD";
+    const char* title = kWindowTitle;
     // The size it opens at (the desktop's; the phone takes its screen).
-    int width = 800;
-    int height = 480;
+    int width = static_cast<int>(kDesignSize.width);
+    int height = static_cast<int>(kDesignSize.height);
     // The phone: full screen, the picture stretched over it.
     bool fullScreen = false;
     int fps = 60;

@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "AppDelegate.h"
 #include "FrameLoop.h"
 #include "FullScreenGame.h"
 #include "LifeCD.h"
+#include "RunaApp.h"
 #include "Session.h"
 #include "SoftRenderer.h"
 #include "Window.h"
@@ -250,7 +250,7 @@ TEST_F(WindowTest, ThePhonesFrontEndPlaysTheHostsApplicationFullScreen) {
     engine::FileSystem::instance().setRoot(RUNA_SOURCE_DIR);
     int exitCalls = 0;
     services.setHost(std::make_unique<CountingHost>(&exitCalls));
-    AppDelegate app;
+    RunaApp app;
 
     std::string scene;
     bool backgroundStopped = false;
