@@ -139,20 +139,25 @@ class WindowTest : public ::testing::Test {
     int joystick = -1;
 };
 
+// A store entry of the tests' own, set where a change is to be left unwritten.
+constexpr const char* kUnwritten = "window-test-unwritten";
+
 // The loading scene's start button, in touch space.
 constexpr float kStartX = 660.0f;
 constexpr float kStartY = 380.0f;
 
 TEST_F(WindowTest, LifecycleEventsCallTheBackgroundAndForegroundHooks) {
     open(800, 480);
+    // A change still unwritten when the app goes away: the hook's flush takes it to the file.
+    script.before[29] = [] { engine::Services::instance().settings().setInt(kUnwritten, 1); };
     script.before[30] = [] { push(typed(SDL_APP_WILLENTERBACKGROUND)); };
     script.before[31] = [] { push(typed(SDL_APP_DIDENTERBACKGROUND)); };
     runUntil([&] { return session->frame() > 32; });
-    // The hook stopped the frame loop and saved the hearts.
+    // The hook stopped the frame loop and flushed the store.
     EXPECT_TRUE(session->inBackground());
     EXPECT_FALSE(engine::Stage::instance().isAnimating());
-    EXPECT_TRUE(engine::Services::instance().settings().has("UD_LIFE"))
-        << "the hearts were not saved";
+    EXPECT_FALSE(engine::Services::instance().settings().dirty()) << "the store was not flushed";
+    EXPECT_NE(e2e::fileText(dir / "data/settings.txt").find(kUnwritten), std::string::npos);
     script.before[40] = [] {
         push(typed(SDL_APP_WILLENTERFOREGROUND));
         push(typed(SDL_APP_DIDENTERFOREGROUND));
@@ -259,8 +264,11 @@ TEST_F(WindowTest, ThePhonesFrontEndPlaysTheHostsApplicationFullScreen) {
         push(finger(SDL_FINGERDOWN, kStartX / 800.0f, kStartY / 480.0f));
     };
     script.before[121] = [] { push(finger(SDL_FINGERUP, kStartX / 800.0f, kStartY / 480.0f)); };
+    // Changes still unwritten when the app goes to the background and when the system ends it.
+    script.before[199] = [] { engine::Services::instance().settings().setInt(kUnwritten, 1); };
     script.before[200] = [] { push(typed(SDL_APP_WILLENTERBACKGROUND)); };
     script.before[205] = [] { push(typed(SDL_APP_DIDENTERFOREGROUND)); };
+    script.before[259] = [] { engine::Services::instance().settings().setInt(kUnwritten, 2); };
     script.before[230] = [] {
         push(key(SDL_KEYDOWN, SDLK_AC_BACK));
         push(key(SDL_KEYUP, SDLK_AC_BACK));
@@ -271,7 +279,8 @@ TEST_F(WindowTest, ThePhonesFrontEndPlaysTheHostsApplicationFullScreen) {
             scene = desktop::Session::runningSceneName();
         }
         if (game.frame() == 203) {
-            backgroundStopped = game.inBackground() && !engine::Stage::instance().isAnimating();
+            backgroundStopped = game.inBackground() && !engine::Stage::instance().isAnimating() &&
+                                !engine::Services::instance().settings().dirty();
         }
         return game.frame() < 400;
     };
@@ -283,8 +292,9 @@ TEST_F(WindowTest, ThePhonesFrontEndPlaysTheHostsApplicationFullScreen) {
     EXPECT_TRUE(backgroundStopped);
     // The start menu's back key asks the host to leave; the host decides, so the game plays on.
     EXPECT_EQ(exitCalls, 1);
-    // Ended as the system ends an app: the hearts saved and the store on disk.
-    EXPECT_NE(e2e::fileText(dir / "data/settings.txt").find("i UD_LIFE "), std::string::npos);
+    // Ended as the system ends an app: the store on disk with the last change.
+    EXPECT_NE(e2e::fileText(dir / "data/settings.txt").find(std::string("i ") + kUnwritten + " 2"),
+              std::string::npos);
     services.setHost(nullptr);
 }
 
