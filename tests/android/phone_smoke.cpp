@@ -66,20 +66,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "runa_phone_smoke: SDL_main returned %d\n", status);
         return 1;
     }
-    // Ended as the system ends it: the hearts saved, the store on disk, and in it the first
-    // launch's values, which the loading scene writes once it has loaded the armatures.
+    // Ended as the system ends it: the store on disk, and in it the first launch's values, which
+    // the loading scene writes once it has loaded the armatures (a new player's full hearts are
+    // what an empty file gives back, so they are not written).
     std::ifstream saved(std::string(argv[1]) + "/settings.txt");
     std::stringstream text;
     text << saved.rdbuf();
-    for (const char* line : {"i UD_LIFE ", "s vxrunner2 "}) {
-        if (text.str().find(line) == std::string::npos) {
-            std::fprintf(stderr, "runa_phone_smoke: no \"%s\" in %s/settings.txt\n", line, argv[1]);
-            return 1;
-        }
+    const char* firstLaunch = "s vxrunner2 ";
+    if (text.str().find(firstLaunch) == std::string::npos) {
+        std::fprintf(stderr, "runa_phone_smoke: no \"%s\" in %s/settings.txt\n", firstLaunch,
+                     argv[1]);
+        return 1;
     }
     std::printf(
         "runa_phone_smoke: SDL_main played, went to the background and back, and ended; "
-        "%s/settings.txt holds the first launch and the hearts\n",
+        "%s/settings.txt holds the first launch\n",
         argv[1]);
     return 0;
 }
