@@ -247,7 +247,11 @@ void VXActor::changeContentSize(int kind) {
 
 void VXActor::death() {
     updateState(kHeroDead, false);
-    unscheduleUpdate();
+    // A flight refuses the request; its hero must go on stepping, or it would hang with no hit
+    // points for good. Its step asks again when the flight is over.
+    if (getActorState() == kHeroDead) {
+        unscheduleUpdate();
+    }
 }
 
 void VXActor::setMapLayer(VXMapLayer* map) {

@@ -92,7 +92,8 @@ class VXActor : public engine::Sprite {
     // 1: sliding (half height); 0 and 2: the full box of the armature's current scale.
     void changeContentSize(int kind);
     // State 8: the hero's per-frame step and timers stop; a revival registers the step again,
-    // and its priority puts it back before the control layer's.
+    // and its priority puts it back before the control layer's. Refused while flying, and then
+    // the step goes on.
     void death();
 
     // ---- movement -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "StepOrder.h"
 #include "engine/Armature.h"
 #include "engine/SpriteFrames.h"
+#include "engine/Stage.h"
 #include "hero_track.h"
 
 namespace herotest {
@@ -213,6 +214,27 @@ TEST_F(HeroStateTest, DeathIgnoresEveryLaterRequestAndStopsTheStep) {
     EXPECT_LT(hero->getSpeed(), 100.0f);
     hero->updateState(0, false);
     EXPECT_EQ(hero->getActorState(), 0);
+}
+
+// A flight refuses the dead state, so a hero that loses its last hit point while flying (carried
+// off the left edge as a flight starts) must keep stepping: when the flight ends, its step sees
+// no hit points and the death is taken then. Stopping the step at the refused request left the
+// hero hanging off screen for good and the run without an end.
+TEST_F(HeroStateTest, AHeroThatLosesItsLastPointWhileFlyingDiesWhenTheFlightEnds) {
+    VXRoad* road = addRoad(0.0f, 10);
+    makeHero(0);
+    standOn(road, 250.0f);
+    step(3);
+    hero->setPositionX(-hero->getContentSize().width);
+    hero->updateState(kHeroFlying, true);
+    hero->fly(1.0f, false);
+    step();
+    ASSERT_EQ(hero->getHp(), 0);
+    EXPECT_EQ(hero->getActorState(), kHeroFlying) << "a flight keeps its state";
+    EXPECT_TRUE(engine::Stage::instance().scheduler().hasUpdate(hero));
+    stepSeconds(3.0);
+    EXPECT_EQ(hero->getActorState(), kHeroDead);
+    EXPECT_FALSE(engine::Stage::instance().scheduler().hasUpdate(hero));
 }
 
 // The map is the hero's sibling in the run, not its child: taken out of the tree (and so let go
