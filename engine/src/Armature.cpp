@@ -715,6 +715,8 @@ void ArmatureAnimation::play(const std::string& name, int blendFrames, int loop)
         }
         return;
     }
+    // The blend starts from the pose of the animation being left, before it is left.
+    owner_->refreshPose();
     const bool hadPose = data_ != nullptr;
     data_ = anim;
     current_ = name;
@@ -818,10 +820,11 @@ void Armature::update(float dt) {
     animation_.advance(dt);
 }
 
-void Armature::applyPose() {
-    if (data_ == nullptr) {
+void Armature::refreshPose() const {
+    if (!poseStale_ || data_ == nullptr) {
         return;
     }
+    poseStale_ = false;
     const std::size_t count = data_->bones.size();
     poses_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -857,6 +860,7 @@ const std::vector<Transform>& Armature::boneWorldTransforms() const {
     if (data_ == nullptr) {
         return world;
     }
+    refreshPose();
     world.reserve(poses_.size());
     const Transform origin = Transform::translation(data_->origin.x, data_->origin.y);
     for (std::size_t i = 0; i < poses_.size(); ++i) {

@@ -228,7 +228,10 @@ class Armature : public Node {
     const std::string& getArmatureName() const { return data_->name; }
 
     // The current pose of each bone (rest combined with the animation), local to its parent.
-    const std::vector<BonePose>& bonePoses() const { return poses_; }
+    const std::vector<BonePose>& bonePoses() const {
+        refreshPose();
+        return poses_;
+    }
     // Bone space -> node space of the named bone in its current pose; identity when unknown.
     Transform boneToNodeTransform(const std::string& bone) const;
 
@@ -244,8 +247,13 @@ class Armature : public Node {
 
   private:
     friend class ArmatureAnimation;
-    // Recomputes poses_ from the animation's frame (and blend).
-    void applyPose();
+    // The animation's frame (or blend) changed. The pose is worked out only when it is read:
+    // the hero's armature steps every frame, but headless frames draw nothing and nobody reads
+    // its bones.
+    void applyPose() { poseStale_ = true; }
+    // Recomputes poses_ from the animation's frame (and blend) if it changed since. Every change
+    // of that state ends in applyPose, so the pose read is the one of the state as it is now.
+    void refreshPose() const;
     // Every bone's transform into the node's space, in bone order; kept in `world_` so drawing
     // a frame allocates nothing.
     const std::vector<Transform>& boneWorldTransforms() const;
@@ -255,7 +263,8 @@ class Armature : public Node {
     std::shared_ptr<const ArmatureData> dataHolder_;
     const ArmatureData* data_ = nullptr;
     ArmatureAnimation animation_;
-    std::vector<BonePose> poses_;
+    mutable std::vector<BonePose> poses_;
+    mutable bool poseStale_ = true;
     std::vector<int> drawOrder_;
     mutable std::vector<Transform> world_;
 };
