@@ -301,6 +301,7 @@ bool ParticleSystem::applySettings(const ParticleSettings& settings) {
     settings_ = settings;
     additive_ = settings_.isAdditive();
     pool_.assign(static_cast<std::size_t>(settings_.maxParticles), Particle{});
+    pendingSteps_.clear();
     setEmissionRate(settings_.emissionRate);
     setDuration(settings_.duration);
     return true;
@@ -314,6 +315,7 @@ void ParticleSystem::setTotalParticles(std::size_t total) {
         total = std::clamp(total, std::size_t{1}, limit);
     }
     pool_.assign(total, Particle{});
+    pendingSteps_.clear();
     count_ = 0;
     settings_.maxParticles = static_cast<int>(total);
 }
@@ -417,6 +419,7 @@ void ParticleSystem::spawnParticle() {
     }
     Particle& p = pool_[count_];
     p = Particle{};
+    p.stepsFrom = pendingSteps_.size();
     p.timeToLive = life;
     // One statement each: the compiler picks the order of a call's arguments (x86-64 and ARM
     // builds differ). The vertical offset comes first, as x86-64 builds always drew it.
@@ -467,8 +470,10 @@ void ParticleSystem::spawnParticle() {
     ++count_;
 }
 
+// Pending steps a system keeps at most before it takes them.
+constexpr std::size_t kMostPendingSteps = 64;
+
 void ParticleSystem::advance(float dt) {
-    const bool gravityMode = settings_.mode == ParticleSettings::Mode::Gravity;
     std::size_t i = 0;
     while (i < count_) {
         Particle& p = pool_[i];
@@ -479,33 +484,59 @@ void ParticleSystem::advance(float dt) {
             --count_;
             continue;
         }
-        if (gravityMode) {
-            const float distance = p.pos.length();
-            const Vec2 outward = distance > 0.0f ? p.pos / distance : Vec2();
-            const Vec2 around(-outward.y, outward.x);
-            const Vec2 accel =
-                outward * p.radialAccel + around * p.tangentialAccel + settings_.gravity;
-            p.velocity += accel * dt;
-            p.pos += p.velocity * dt;
-        } else {
-            p.angle += p.degreesPerSecond * dt;
-            p.radius += p.deltaRadius * dt;
-            p.pos =
-                Vec2(portable::cos(radians(p.angle)), portable::sin(radians(p.angle))) * p.radius;
-        }
-        for (const Channel& ch : kChannels) {
-            p.color.*(ch.field) = clamp01(p.color.*(ch.field) + p.deltaColor.*(ch.field) * dt);
-        }
-        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
-        p.spin += p.deltaSpin * dt;
         ++i;
     }
+    if (count_ == 0) {
+        pendingSteps_.clear();
+        return;
+    }
+    if (pendingSteps_.capacity() == 0) {
+        pendingSteps_.reserve(kMostPendingSteps);
+    }
+    pendingSteps_.push_back(
+        {dt, settings_.gravity, settings_.mode == ParticleSettings::Mode::Gravity});
+    if (pendingSteps_.size() >= kMostPendingSteps) {
+        move();
+    }
+}
+
+void ParticleSystem::move() {
+    for (std::size_t i = 0; i < count_; ++i) {
+        Particle& p = pool_[i];
+        for (std::size_t k = p.stepsFrom; k < pendingSteps_.size(); ++k) {
+            moveParticle(p, pendingSteps_[k]);
+        }
+        p.stepsFrom = 0;
+    }
+    pendingSteps_.clear();
+}
+
+void ParticleSystem::moveParticle(Particle& p, const Step& step) {
+    const float dt = step.dt;
+    if (step.gravityMode) {
+        const float distance = p.pos.length();
+        const Vec2 outward = distance > 0.0f ? p.pos / distance : Vec2();
+        const Vec2 around(-outward.y, outward.x);
+        const Vec2 accel = outward * p.radialAccel + around * p.tangentialAccel + step.gravity;
+        p.velocity += accel * dt;
+        p.pos += p.velocity * dt;
+    } else {
+        p.angle += p.degreesPerSecond * dt;
+        p.radius += p.deltaRadius * dt;
+        p.pos = Vec2(portable::cos(radians(p.angle)), portable::sin(radians(p.angle))) * p.radius;
+    }
+    for (const Channel& ch : kChannels) {
+        p.color.*(ch.field) = clamp01(p.color.*(ch.field) + p.deltaColor.*(ch.field) * dt);
+    }
+    p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+    p.spin += p.deltaSpin * dt;
 }
 
 void ParticleSystem::draw(DrawList& list, const Transform& transform, float opacity) {
     if (!texture_ || count_ == 0) {
         return;
     }
+    move();
     // Where the particles' birth origins lie in this node's space right now.
     Transform toLocal;
     switch (positionType_) {

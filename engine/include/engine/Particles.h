@@ -198,12 +198,27 @@ class ParticleSystem : public Node {
         float degreesPerSecond = 0.0f;
         float radius = 0.0f;
         float deltaRadius = 0.0f;
+        // The first of the system's pending steps this particle has yet to take.
+        std::size_t stepsFrom = 0;
+    };
+    // A step of the particles' motion not taken yet, with what it depends on beside the
+    // particle itself.
+    struct Step {
+        float dt = 0.0f;
+        Vec2 gravity;
+        bool gravityMode = true;
     };
 
     bool applySettings(const ParticleSettings& settings);
     void emit(float activeSeconds);
     void spawnParticle();
+    // Ages the particles by dt and lets the dead go; their motion is only noted, for move().
     void advance(float dt);
+    // Takes the pending steps of the motion: particles are seen only when drawn, and most frames
+    // of a headless run draw nothing, so their motion waits until a draw (or until many steps
+    // are pending). Each particle takes its steps in order, as it would have one a frame.
+    void move();
+    static void moveParticle(Particle& p, const Step& step);
     // The origin of a new particle in the space of the position type.
     Vec2 birthOrigin() const;
 
@@ -211,6 +226,7 @@ class ParticleSystem : public Node {
     std::string file_;  // "" when built from settings
     RefPtr<Texture> texture_;
     std::vector<Particle> pool_;  // sized to the total; the first count_ are alive
+    std::vector<Step> pendingSteps_;
     std::size_t count_ = 0;
     bool active_ = true;
     bool additive_ = false;
