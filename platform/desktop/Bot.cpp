@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "GameData.h"
 #include "LifeCD.h"
@@ -11,6 +10,7 @@
 #include "VXGameSave.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteFrames.h"
 #include "engine/Stage.h"
 #include "engine/Texture.h"
 #include "engine/Widgets.h"
@@ -19,6 +19,7 @@
 #include "run/VXControlLayer.h"
 #include "world/VXBox.h"
 #include "world/VXMapLayer.h"
+#include "world/VXWorldTables.h"
 
 namespace desktop {
 
@@ -31,8 +32,26 @@ constexpr int kSlideFinger = 2003;
 
 // Frames a new screen is left alone before the bot taps it (its slide-ins and fades run).
 constexpr uint64_t kSettleFrames = 45;
+// A screen nobody touched is looked at again after this many frames all the same, in case a
+// timer changed it.
+constexpr uint64_t kLookAgainFrames = 600;
 
 constexpr float kScreenHeight = kDesignSize.height;
+// The look ahead: at most this many frames, and it is renewed once fewer than this are left.
+constexpr int kHorizon = 60;
+// The track is taken for this many frames; past them it is taken again.
+constexpr int kTable = 300;
+// How close the hero must be to where the plan has it, in pixels and pixels a second.
+constexpr float kOnPlan = 0.01f;
+// The magnet is used every this many frames, when the bot owns one.
+constexpr uint64_t kMagnetEvery = 60 * 20;
+constexpr float kPlaneSpeedScale = 1.5f;
+// A plan that cannot be made free of trouble is searched again after this many frames.
+constexpr uint64_t kSearchAgain = 10;
+// The picture of a plane's warning, and how long after it the plane comes.
+constexpr char kWarningFrame[] = "PPlane11.png";
+constexpr float kWarningSeconds = 1.5f + 0.2f + 0.6f;
+constexpr float kSpringBoostSeconds = 0.5f;
 
 std::string spritePicture(engine::Node* node) {
     auto* sprite = dynamic_cast<engine::Sprite*>(node);
@@ -78,130 +97,55 @@ bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+bool matches(const std::string& name, const std::string& picture, std::string_view key) {
+    return name == key || (!picture.empty() && endsWith(picture, key));
+}
+
 engine::Vec2 touchPointOf(engine::Node* node) {
     const engine::Size size = node->getContentSize();
     const engine::Vec2 world = node->convertToWorldSpace({size.width / 2.0f, size.height / 2.0f});
     return {world.x, kScreenHeight - world.y};
 }
 
-bool isRoad(int type) {
-    return type >= 0 && type <= 3;
+// The top tappable node under `node` (drawing order: the last drawn wins) that matches `key`.
+void findTop(engine::Node* node, std::string_view key, engine::Node*& found, std::string& scratch) {
+    if (!node->isVisible()) {
+        return;
+    }
+    if (tappable(node, scratch) && matches(node->getName(), scratch, key)) {
+        found = node;
+    }
+    for (engine::Node* child : node->getChildren()) {
+        findTop(child, key, found, scratch);
+    }
 }
 
-using Solid = BotSolid;
-
-enum class Outcome { Lands, Dies, Airborne };
-
-// A look ahead along the hero's path: the hero keeps its x and the world moves left at `speed`;
-// roads and boxes stand still in the world. Planes and bars are left to the slide rules.
-struct Planner {
-    explicit Planner(const std::vector<Solid>& boxes) : solids(boxes) {}
-    const std::vector<Solid>& solids;
-    float heroLeft = 0.0f;
-    float heroWidth = 0.0f;
-    float heroHeight = 0.0f;
-    float speed = 0.0f;
-    float gravity = 3500.0f;
-    float jumpSpeed = 900.0f;  // the hero's own jump; springs and obstacles launch relative to it
-    bool huge = false;
-    static constexpr float kStep = 1.0f / 60.0f;
-
-    // Flies from `feet` with upward speed `vy`; `airJumpAt` frames in (0: none) an air jump of
-    // `airJumpSpeed`. Ends when the hero lands on something it may stand on, dies, or is still
-    // in the air after `frames`.
-    Outcome fly(float feet, float vy, int airJumpAt, float airJumpSpeed, int frames) const {
-        int bounces = 0;
-        for (int i = 1; i <= frames; ++i) {
-            if (i == airJumpAt) {
-                vy = airJumpSpeed;
-            }
-            const float before = feet;
-            feet += vy * kStep - gravity * 0.5f * kStep * kStep;
-            vy -= gravity * kStep;
-            if (feet + heroHeight < 0.0f) {
-                return Outcome::Dies;
-            }
-            const float shift = speed * kStep * static_cast<float>(i);
-            for (const Solid& o : solids) {
-                const float left = o.left - shift * o.speedScale;
-                const float right = o.right - shift * o.speedScale;
-                if (right < heroLeft || left > heroLeft + heroWidth) {
-                    continue;
-                }
-                if (feet >= o.top || feet + heroHeight <= o.bottom) {
-                    continue;
-                }
-                if (o.type == 7) {
-                    if (huge) {
-                        continue;
-                    }
-                    return Outcome::Dies;
-                }
-                const bool fromAbove = vy <= 0.0f && before >= o.top - 3.0f;
-                if (isRoad(o.type)) {
-                    if (fromAbove) {
-                        return Outcome::Lands;
-                    }
-                    if (vy > 0.0f && before < o.top) {
-                        continue;  // rising through a road from below
-                    }
-                    return Outcome::Dies;  // its side: blocked and carried off
-                }
-                if (o.type == 6 && !huge) {
-                    return Outcome::Dies;
-                }
-                if (huge && o.type != 8) {
-                    continue;  // smashed
-                }
-                if (fromAbove && o.type != 9 && o.type != 10) {
-                    if (bounces >= 3) {
-                        return Outcome::Lands;
-                    }
-                    // Springs launch, obstacles bounce: the flight goes on from the top.
-                    ++bounces;
-                    feet = o.top;
-                    vy = jumpSpeed * (o.type == 8 ? 1.3f : 0.8f);
-                    airJumpAt = 0;
-                    break;
-                }
-                return Outcome::Dies;
-            }
-        }
-        return Outcome::Airborne;
+void gather(engine::Node* node, std::vector<std::pair<std::string, std::string>>& out,
+            std::string& scratch) {
+    if (!node->isVisible()) {
+        return;
     }
-
-    // Frames the hero can keep running on the ground at `feet` with a body `height` tall (half
-    // of it while sliding) before something goes wrong; `frames` when nothing does.
-    int runSafely(float feet, float height, int frames) const {
-        for (int i = 1; i <= frames; ++i) {
-            const float shift = speed * kStep * static_cast<float>(i);
-            bool supported = false;
-            for (const Solid& o : solids) {
-                const float left = o.left - shift * o.speedScale;
-                const float right = o.right - shift * o.speedScale;
-                if (right < heroLeft || left > heroLeft + heroWidth) {
-                    continue;
-                }
-                if (isRoad(o.type) && std::fabs(o.top - feet) < 6.0f) {
-                    supported = true;
-                    continue;
-                }
-                const bool overlaps = o.bottom < feet + height - 2.0f && o.top > feet + 2.0f;
-                // A giant smashes what stands in its way, but not springs or steps up.
-                if (overlaps && !(huge && o.type != 8 && !isRoad(o.type))) {
-                    return i;
-                }
-            }
-            if (!supported) {
-                // Off the end of a road: what follows is a fall.
-                return fly(feet, 0.0f, 0, 0.0f, 90) == Outcome::Lands ? frames : i;
-            }
-        }
-        return frames;
+    if (tappable(node, scratch)) {
+        out.emplace_back(node->getName(), scratch);
     }
-};
+    for (engine::Node* child : node->getChildren()) {
+        gather(child, out, scratch);
+    }
+}
+
+// Box types the look ahead needs besides the solid ones: the props that change the hero.
+bool mattersAhead(const VXBox& box) {
+    const int type = box.getType();
+    return !box.getIsPervious() || type == 13 || type == 14 || type == 17;
+}
+
+float frameTime() {
+    return static_cast<float>(engine::Stage::instance().getAnimationInterval());
+}
 
 }  // namespace
+
+Bot::~Bot() = default;
 
 bool Bot::done(const Session& session) const {
     if (config_.runs <= 0) {
@@ -237,56 +181,8 @@ void Bot::release(Session& session, int id) {
     session.queue(e);
 }
 
-void Bot::gatherTapTargets(engine::Node* node) {
-    if (!node->isVisible()) {
-        return;
-    }
-    if (tapTargetCount_ == tapTargets_.size()) {
-        tapTargets_.emplace_back();
-    }
-    TapTarget& target = tapTargets_[tapTargetCount_];
-    if (tappable(node, target.picture)) {
-        target.node = node;
-        ++tapTargetCount_;
-    }
-    for (engine::Node* child : node->getChildren()) {
-        gatherTapTargets(child);
-    }
-}
-
-engine::Node* Bot::findTappable(std::string_view key) {
-    if (!tapTargetsGathered_) {
-        tapTargetsGathered_ = true;
-        tapTargetCount_ = 0;
-        if (engine::Scene* scene = engine::Stage::instance().getRunningScene()) {
-            gatherTapTargets(scene);
-        }
-    }
-    // The last drawn of the matches: the one on top.
-    for (std::size_t i = tapTargetCount_; i-- > 0;) {
-        const TapTarget& target = tapTargets_[i];
-        if (target.node->getName() == key ||
-            (!target.picture.empty() && endsWith(target.picture, key))) {
-            return target.node;
-        }
-    }
-    return nullptr;
-}
-
-bool Bot::tapNode(Session& session, engine::Node* node) {
-    if (node == nullptr || tapUpId_ >= 0) {
-        return false;
-    }
-    const engine::Vec2 at = touchPointOf(node);
-    tapX_ = at.x;
-    tapY_ = at.y;
-    press(session, kTapFinger, at.x, at.y);
-    tapUpId_ = kTapFinger;
-    quietUntil_ = session.frame() + kSettleFrames;
-    return true;
-}
-
 void Bot::releaseAll(Session& session) {
+    releaseJumpAt_ = 0;
     if (jumpHeld_) {
         jumpHeld_ = false;
         release(session, kJumpFinger);
@@ -297,9 +193,63 @@ void Bot::releaseAll(Session& session) {
     }
 }
 
+int Bot::gold() {
+    if (!goldKnown_) {
+        gold_ = VXGameSave::getDataById(StoreId::kGold);
+        goldKnown_ = true;
+        ++goldReads_;
+    }
+    return gold_;
+}
+
+void Bot::lookAtScreen(engine::Node* root) {
+    ++screenLooks_;
+    targets_.clear();
+    if (root == nullptr) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> found;
+    std::string scratch;
+    gather(root, found, scratch);
+    for (auto& [name, picture] : found) {
+        targets_.push_back({std::move(name), std::move(picture)});
+    }
+}
+
+bool Bot::sees(std::string_view key) const {
+    return std::any_of(targets_.begin(), targets_.end(),
+                       [key](const TapTarget& t) { return matches(t.name, t.picture, key); });
+}
+
+bool Bot::tap(Session& session, std::string_view key) {
+    if (tapUpId_ >= 0 || !sees(key)) {
+        return false;
+    }
+    engine::Scene* scene = engine::Stage::instance().getRunningScene();
+    if (scene == nullptr) {
+        return false;
+    }
+    // The node itself is found afresh: what was seen may have moved since.
+    engine::Node* node = nullptr;
+    std::string scratch;
+    findTop(scene, key, node, scratch);
+    if (node == nullptr) {
+        screenChanged();
+        return false;
+    }
+    const engine::Vec2 at = touchPointOf(node);
+    tapX_ = at.x;
+    tapY_ = at.y;
+    press(session, kTapFinger, at.x, at.y);
+    tapUpId_ = kTapFinger;
+    quietUntil_ = session.frame() + kSettleFrames;
+    // What the tap does shows once the screen has settled; the gold may have changed with it.
+    screenChanged();
+    goldKnown_ = false;
+    return true;
+}
+
 void Bot::act(Session& session) {
-    // Every look sees the screen afresh: the last frame may have changed it.
-    tapTargetsGathered_ = false;
     if (tapUpId_ >= 0) {
         release(session, tapUpId_);
         tapUpId_ = -1;
@@ -309,13 +259,25 @@ void Bot::act(Session& session) {
     if (scene != lastScreen_) {
         lastScreen_ = scene;
         quietUntil_ = session.frame() + kSettleFrames;
+        screenChanged();
+        goldKnown_ = false;
     }
-    VXControlLayer* control = RunWatch::runningControlLayer();
+    VXControlLayer* control = session.runWatch().control();
     if (control != nullptr) {
         if (control != currentRun_) {
             currentRun_ = control;
             revivalsThisRun_ = 0;
             deadSince_ = 0;
+            wasDead_ = false;
+            wasPaused_ = false;
+            planned_ = false;
+            warnings_.clear();
+            mapChildren_ = 0;
+            boostFrame_ = 0;
+            lastSpeed_ = 0.0f;
+            lastTrackEnd_ = 0.0f;
+            lastScroll_ = 0.0f;
+            power_.reset();
         }
         playRun(session, control);
         return;
@@ -332,7 +294,7 @@ bool Bot::tapDialogs(Session& session) {
     for (const char* key :
          {"btn_close", "share_button/btn_ok.png", "count/count_an.png", "game/game_ty.png",
           "game/game_hx.png", "new/new_tools_1.png", "new/new_tools_2.png"}) {
-        if (tapNode(session, findTappable(key))) {
+        if (tap(session, key)) {
             return true;
         }
     }
@@ -347,80 +309,102 @@ void Bot::useMenus(Session& session) {
     if (scene == nullptr) {
         return;
     }
+    if (!looked_ || session.frame() >= lookedAt_ + kLookAgainFrames) {
+        lookAtScreen(scene);
+        looked_ = true;
+        lookedAt_ = session.frame();
+    }
     // A claimable daily reward is taken before the sign-in dialog is closed.
-    if (tapNode(session, findTappable("btn_buy"))) {
+    if (tap(session, "btn_buy")) {
         return;
     }
     if (tapDialogs(session)) {
         return;
     }
     // Loading scene: its start button.
-    if (tapNode(session, findTappable("brevola/btn_home_start.png"))) {
+    if (tap(session, "brevola/btn_home_start.png")) {
         return;
     }
-    const int gold = VXGameSave::getDataById(StoreId::kGold);
     // Pre-run scene: start when a heart is there to spend (otherwise wait for one); a bounty
     // run it cannot pay for goes back to choose another mode.
-    if (engine::Node* start = findTappable("btn_start")) {
-        if (g_nCurMode == 2 && gold < kBountyEntryFee) {
-            tapNode(session, findTappable("btn_back"));
+    if (sees("btn_start")) {
+        if (g_nCurMode == 2 && gold() < kBountyEntryFee) {
+            tap(session, "btn_back");
         } else if (LIFE > 0) {
-            tapNode(session, start);
+            tap(session, "btn_start");
         }
         return;
     }
     // Start menu: the chosen mode's button, once it is unlocked or can be; normal mode else.
     int mode = std::clamp(config_.mode, 0, 2);
     if (mode > 0) {
-        const bool unlocked = VXGameSave::getDataById(StoreId::kModeUnlockedFirst + mode) == 1;
-        const int price = mode == 1 ? 3000 : 5000;
+        const ModeRow& row = kModeTable[mode];
+        const bool unlocked = VXGameSave::getDataById(row.unlockStoreId) == 1;
         const int fee = mode == 2 ? kBountyEntryFee : 0;
-        if ((!unlocked && gold < price) || (unlocked && gold < fee)) {
+        if ((!unlocked && gold() < row.unlockPrice) || (unlocked && gold() < fee)) {
             mode = 0;
         }
     }
-    tapNode(session, findTappable("btn_mode_" + std::to_string(mode + 1)));
+    tap(session, "btn_mode_" + std::to_string(mode + 1));
 }
 
 void Bot::playRun(Session& session, VXControlLayer* control) {
     VXActor* actor = control->getActor();
-    VXMapLayer* map = control->getMapLayer();
     const uint64_t frame = session.frame();
-
+    const bool dead = control->isDead || actor == nullptr || actor->getActorState() == 8;
     // Revival offer, results panel and bounty dialogs: they pause the run.
-    if (control->isDead || actor == nullptr || actor->getActorState() == 8) {
+    if (dead) {
         releaseAll(session);
-        if (deadSince_ == 0) {
+        planned_ = false;
+        if (!wasDead_) {
+            wasDead_ = true;
             deadSince_ = frame;
+            screenChanged();
+            goldKnown_ = false;
         }
-        if (frame < deadSince_ + kSettleFrames) {
+        if (frame < deadSince_ + kSettleFrames || frame < quietUntil_) {
             return;
         }
-        const bool revive = revivalsThisRun_ < config_.revivalsPerRun &&
-                            VXGameSave::getDataById(StoreId::kGold) >= 2000;
-        engine::Node* ok = findTappable("share_button/btn_ok.png");
-        engine::Node* cancel = findTappable("share_button/btn_cancel.png");
-        if (ok != nullptr && cancel != nullptr) {
-            if (revive) {
-                ++revivalsThisRun_;
+        if (!looked_) {
+            lookAtScreen(engine::Stage::instance().getRunningScene());
+            looked_ = true;
+        }
+        if (sees("share_button/btn_ok.png") && sees("share_button/btn_cancel.png")) {
+            const bool revive =
+                revivalsThisRun_ < config_.revivalsPerRun && gold() >= kRevivalPrice;
+            if (tap(session, revive ? "share_button/btn_ok.png" : "share_button/btn_cancel.png")) {
+                if (revive) {
+                    ++revivalsThisRun_;
+                    wasDead_ = false;
+                }
+                deadSince_ = frame;
             }
-            tapNode(session, revive ? ok : cancel);
-            deadSince_ = 0;
             return;
         }
-        tapNode(session, findTappable("count/count_an.png"));
+        tap(session, "count/count_an.png");
         return;
     }
-    deadSince_ = 0;
+    wasDead_ = false;
     // Dialogs in a run (tutorial tips, bounty rules and rewards) pause it; only then is the
-    // scene worth searching for their buttons.
+    // scene worth looking at for their buttons.
     if (control->isPaused) {
         releaseAll(session);
+        planned_ = false;
+        if (!wasPaused_) {
+            wasPaused_ = true;
+            screenChanged();
+        }
         if (frame >= quietUntil_) {
+            if (!looked_) {
+                lookAtScreen(engine::Stage::instance().getRunningScene());
+                looked_ = true;
+            }
             tapDialogs(session);
         }
         return;
     }
+    wasPaused_ = false;
+    VXMapLayer* map = control->getMapLayer();
     if (map == nullptr || control->jumpButton == nullptr || control->slideButton == nullptr) {
         return;
     }
@@ -429,127 +413,15 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         releaseAll(session);
         return;
     }
+    steer(session, control);
 
-    const engine::Rect hero = actor->getBoundingBox();
-    const float heroLeft = hero.origin.x;
-    const float heroRight = hero.origin.x + hero.size.width;
-    const float feet = hero.origin.y;
-    // Sliding halves the body; bars are judged against the standing height, or the bot would
-    // stand up under the bar it is sliding beneath.
-    if (actor->getActorState() != 6 || standHeight_ <= 0.0f) {
-        standHeight_ = hero.size.height;
-    }
-    const float speed = std::max(map->getSpeed(), 1.0f);
-
-    const engine::Vec2 jumpAt = touchPointOf(control->jumpButton);
-    const engine::Vec2 slideAt = touchPointOf(control->slideButton);
-    if (jumpHeld_) {
-        jumpHeld_ = false;
-        release(session, kJumpFinger);
-    }
-    const bool onLand = actor->getIsOnLand();
-    const bool sliding = actor->getActorState() == 6;
-    // Sliding shrinks the body and can lose the ground for a frame; judge from where it stood.
-    if (onLand && !sliding) {
-        groundFeet_ = feet;
-    }
-    // The bot's own buffer, so looking ahead allocates nothing once it has grown.
-    solids_.clear();
-    Planner plan(solids_);
-    plan.heroLeft = heroLeft;
-    plan.heroWidth = hero.size.width;
-    plan.heroHeight = standHeight_;
-    plan.speed = speed;
-    plan.gravity = std::max(actor->getActorGravity(), 1.0f);
-    plan.huge = actor->getIsHuge();
-    plan.jumpSpeed = static_cast<float>(actor->getBaseJumpHigh());
-    for (VXBox* box : *map->getBoxArray()) {
-        if (box == nullptr || box->getIsRemove() || box->getIsPervious()) {
-            continue;
-        }
-        const engine::Rect r = box->getBoxRect();
-        const float scale = box->getType() == 7 ? std::max(box->getSpeedScale(), 1.0f) : 1.0f;
-        if (r.origin.x > heroRight + speed * scale * 1.6f ||
-            r.origin.x + r.size.width < heroLeft - 10.0f) {
-            continue;
-        }
-        solids_.push_back({r.origin.x, r.origin.x + r.size.width, r.origin.y,
-                           r.origin.y + r.size.height, box->getType(), scale});
-    }
-    const float base = static_cast<float>(actor->getBaseJumpHigh());
-    const int jumpsUsed = actor->getJumpCount();
-    const int jumpsLeft = actor->getMaxJumpTimes() - jumpsUsed;
-    // Whether a jump now (then perhaps one air jump) ends on something to stand on.
-    const auto jumpWorks = [&](float startSpeed, int airJumpsLeft) {
-        if (plan.fly(feet, startSpeed, 0, 0.0f, 90) == Outcome::Lands) {
-            return true;
-        }
-        if (airJumpsLeft <= 0) {
-            return false;
-        }
-        const float second = startSpeed - 50.0f;
-        for (int at = 8; at <= 40; at += 4) {
-            if (plan.fly(feet, startSpeed, at, second, 100) == Outcome::Lands) {
-                return true;
-            }
-        }
-        return false;
-    };
-    const float ground = sliding ? groundFeet_ : feet;
-    constexpr int kHorizon = 45;
-    bool jump = false;
-    bool slide = false;
-    if (onLand || sliding) {
-        const int standing = plan.runSafely(ground, standHeight_, kHorizon);
-        if (standing < kHorizon) {
-            const int low = plan.runSafely(ground, standHeight_ * 0.5f, kHorizon);
-            // Under a bar or a plane a slide goes on as long as standing would hit it.
-            if (low > standing && (low == kHorizon || low > 20 || sliding)) {
-                slide = true;
-            } else {
-                // Trouble ahead: jump once a jump gets over it, or at the last moment anyway.
-                jump = jumpWorks(base - 50.0f * static_cast<float>(jumpsUsed), jumpsLeft - 1) ||
-                       standing <= 3;
-            }
-        }
-    } else if (jumpsLeft > 0 && frame > lastJumpFrame_ + 8) {
-        const float vy = actor->getSpeed();
-        const Outcome ahead = plan.fly(feet, vy, 0, 0.0f, 90);
-        if (ahead == Outcome::Dies) {
-            const float air = base - 50.0f * static_cast<float>(jumpsUsed);
-            // An air jump now if it saves the hero; otherwise wait while falling is still safe.
-            jump = plan.fly(feet, air, 0, 0.0f, 90) != Outcome::Dies || vy < -600.0f;
-        }
-    }
-    if (slide) {
-        if (!slideHeld_) {
-            slideHeld_ = true;
-            press(session, kSlideFinger, slideAt.x, slideAt.y);
-        }
-        return;
-    }
-    if (slideHeld_) {
-        slideHeld_ = false;
-        release(session, kSlideFinger);
-        return;
-    }
-    if (jump && frame > lastJumpFrame_ + 6) {
-        jumpHeld_ = true;
-        lastJumpFrame_ = frame;
-        press(session, kJumpFinger, jumpAt.x, jumpAt.y);
-        return;
-    }
-
-    // Props: the magnet and the giant form now and then, the fly prop when it is offered.
-    if (frame > lastPropFrame_ + 60 * 20) {
-        const bool magnet = (frame / (60 * 20)) % 2 == 0;
-        engine::Sprite* prop = magnet ? control->prop1Button : control->prop2Button;
-        // Only props it owns: a tap with none buys one on the spot, and gold is kept for revivals.
-        const int owned =
-            VXGameSave::getDataById(magnet ? StoreId::kMagnetProps : StoreId::kGiantProps);
-        const bool free = magnet ? control->freeProp1 : control->freeProp2;
-        if (prop != nullptr && prop->isShownAllTheWayUp() && (owned > 0 || free)) {
-            lastPropFrame_ = frame;
+    // The magnet now and then: it only pulls coins in. Only props it owns: a tap with none buys
+    // one on the spot, and gold is kept for revivals.
+    if (frame > lastPropFrame_ + kMagnetEvery && tapUpId_ < 0) {
+        lastPropFrame_ = frame;
+        engine::Sprite* prop = control->prop1Button;
+        if (prop != nullptr && !actor->getIsAutoCoin() && prop->isShownAllTheWayUp() &&
+            (control->freeProp1 || VXGameSave::getDataById(StoreId::kMagnetProps) > 0)) {
             const engine::Vec2 at = touchPointOf(prop);
             tapX_ = at.x;
             tapY_ = at.y;
@@ -557,6 +429,313 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
             tapUpId_ = kTapFinger;
         }
     }
+}
+
+sim::Hero Bot::heroNow(const VXActor& actor, const VXControlLayer& control,
+                       uint64_t nextFrame) const {
+    sim::Hero hero = sim::snapshotHero(actor, &control);
+    hero.jumpHeld = jumpHeld_;
+    hero.slideHeld = slideHeld_;
+    hero.hugeFrames = power_.hugeFramesLeft(nextFrame);
+    // A revived hero's step was scheduled again, after the control layer's.
+    hero.stepsAfterControl = revivalsThisRun_ > 0;
+    return hero;
+}
+
+void Bot::watchWarnings(VXMapLayer& map, uint64_t framesRun) {
+    warningsChanged_ = false;
+    const std::size_t children = map.getChildrenCount();
+    if (children == mapChildren_) {
+        return;
+    }
+    mapChildren_ = children;
+    std::vector<Warning> now;
+    for (engine::Node* child : map.getChildren()) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(child);
+        if (sprite == nullptr || sprite->currentFrameName() != kWarningFrame) {
+            continue;
+        }
+        Warning w{child, child->getPositionY(), framesRun == 0 ? 0 : framesRun - 1, false};
+        for (const Warning& old : warnings_) {
+            if (old.node == child) {
+                w.frame = old.frame;
+                w.onTrack = old.onTrack;
+            }
+        }
+        warningsChanged_ = warningsChanged_ || !w.onTrack;
+        now.push_back(w);
+    }
+    warnings_ = std::move(now);
+}
+
+void Bot::planeArrivals(uint64_t nextFrame, int k) {
+    arrivals_.clear();
+    const float dt = frameTime();
+    static const int warningFrames =
+        sim::framesFor(kWarningSeconds, static_cast<float>(1.0 / 60.0));
+    const world::BoxTypeInfo* planeInfo = world::boxTypeInfo(7);
+    engine::SpriteFrame* planeFrame =
+        planeInfo != nullptr
+            ? engine::SpriteFrameCache::instance().getSpriteFrameByName(planeInfo->frame)
+            : nullptr;
+    (void)dt;
+    if (planeFrame == nullptr) {
+        return;
+    }
+    for (Warning& w : warnings_) {
+        if (w.onTrack) {
+            continue;
+        }
+        w.onTrack = true;
+        const auto born =
+            static_cast<int64_t>(w.frame) + warningFrames - static_cast<int64_t>(nextFrame);
+        if (born < 0) {
+            continue;  // it has come already and is on the track
+        }
+        PlanTrack::Arrival a;
+        a.box.pos = engine::Vec2(engine::Stage::instance().getVisibleSize().width, w.y);
+        a.box.size = planeFrame->originalSize();
+        a.box.type = 7;
+        a.box.speedScale = kPlaneSpeedScale;
+        a.box.id = nextBoxId_++;
+        a.born = static_cast<int>(born) + k;
+        arrivals_.push_back(a);
+    }
+}
+
+void Bot::readTrack(VXMapLayer& map, const sim::Hero& hero, uint64_t nextFrame) {
+    const float dt = frameTime();
+    const float heroLeft = hero.pos.x - hero.size.width / 2.0f;
+    seen_.clear();
+    nextBoxId_ = 0;
+    for (VXBox* box : *map.getBoxArray()) {
+        if (box == nullptr || box->getIsRemove() || box->getIsFlyToDie() || !mattersAhead(*box)) {
+            continue;
+        }
+        const float half = box->getContentSize().width / 2.0f;
+        if (box->getPositionX() + half < heroLeft - 10.0f) {
+            continue;  // behind the hero: the world only moves it further away
+        }
+        seen_.push_back(sim::snapshotBox(*box, nextBoxId_++));
+    }
+    for (Warning& w : warnings_) {
+        w.onTrack = false;
+    }
+    planeArrivals(nextFrame, 0);
+    sim::Motion motion;
+    motion.speed = map.getSpeed();
+    motion.baseSpeed = static_cast<float>(BASE_SPEED);
+    motion.springBoost = g_nCurMode == 2 ? 4000.0f : 2000.0f;
+    if (boostFrame_ > 0) {
+        const auto passed = static_cast<int64_t>(nextFrame) - static_cast<int64_t>(boostFrame_) - 1;
+        static const int boostFrames =
+            sim::framesFor(kSpringBoostSeconds, static_cast<float>(1.0 / 60.0));
+        const int64_t left = boostFrames - passed;
+        motion.boostFrames = left > 0 ? static_cast<int>(left) : 0;
+    }
+    track_.build(hero, seen_, arrivals_, motion, map.roadEndX, kTable, dt,
+                 engine::Stage::instance().getVisibleSize().width);
+    trackBase_ = nextFrame;
+}
+
+int Bot::addToTrack(VXMapLayer& map, const sim::Hero& hero, float oldEnd, bool grew,
+                    uint64_t nextFrame, int k) {
+    arrivals_.clear();
+    if (grew) {
+        // Everything the map placed since starts at the old end of the track.
+        for (VXBox* box : *map.getBoxArray()) {
+            if (box == nullptr || box->getIsRemove() || !mattersAhead(*box)) {
+                continue;
+            }
+            const float left = box->getPositionX() - box->getContentSize().width / 2.0f;
+            if (left < oldEnd - 1.0f) {
+                continue;
+            }
+            PlanTrack::Arrival a;
+            a.box = sim::snapshotBox(*box, nextBoxId_++);
+            a.born = k;
+            arrivals_.push_back(a);
+        }
+    }
+    std::vector<PlanTrack::Arrival> added = std::move(arrivals_);
+    planeArrivals(nextFrame, k);
+    added.insert(added.end(), arrivals_.begin(), arrivals_.end());
+    return track_.append(hero, added, map.roadEndX, k);
+}
+
+bool Bot::onPlan(const sim::Hero& hero, uint64_t nextFrame) const {
+    if (!planned_ || nextFrame < trackBase_) {
+        return false;
+    }
+    const int k = static_cast<int>(nextFrame - trackBase_);
+    if (k < plan_.from || k > plan_.end()) {
+        return false;
+    }
+    if (k == plan_.from) {
+        return true;
+    }
+    const sim::Hero& want = plan_.heroAfter(k - 1);
+    return std::fabs(want.pos.x - hero.pos.x) < kOnPlan &&
+           std::fabs(want.pos.y - hero.pos.y) < kOnPlan &&
+           std::fabs(want.speed - hero.speed) < kOnPlan && want.state == hero.state &&
+           want.jumpCount == hero.jumpCount && want.onLand == hero.onLand &&
+           want.huge == hero.huge && want.shield == hero.shield && want.flying == hero.flying;
+}
+
+void Bot::give(Session& session, VXControlLayer& control, sim::Input input) {
+    switch (input) {
+        case sim::Input::JumpDown:
+            if (!jumpHeld_) {
+                const engine::Vec2 at = touchPointOf(control.jumpButton);
+                press(session, kJumpFinger, at.x, at.y);
+                jumpHeld_ = true;
+            }
+            break;
+        case sim::Input::JumpUp:
+            if (jumpHeld_) {
+                release(session, kJumpFinger);
+                jumpHeld_ = false;
+            }
+            break;
+        case sim::Input::SlideDown:
+            if (!slideHeld_) {
+                const engine::Vec2 at = touchPointOf(control.slideButton);
+                press(session, kSlideFinger, at.x, at.y);
+                slideHeld_ = true;
+            }
+            break;
+        case sim::Input::SlideUp:
+            if (slideHeld_) {
+                release(session, kSlideFinger);
+                slideHeld_ = false;
+            }
+            break;
+        case sim::Input::None:
+            break;
+    }
+}
+
+void Bot::steer(Session& session, VXControlLayer* control) {
+    VXActor* actor = control->getActor();
+    VXMapLayer* map = control->getMapLayer();
+    const uint64_t next = session.frame();
+    power_.observe(*actor, next);
+    watchWarnings(*map, next);
+    const float speed = map->getSpeed();
+    if (speed > lastSpeed_ + 1000.0f) {
+        boostFrame_ = next == 0 ? 0 : next - 1;
+    } else if (speed <= static_cast<float>(BASE_SPEED)) {
+        boostFrame_ = 0;
+    }
+    lastSpeed_ = speed;
+    // The map places new track (roads with what stands on them) only at the track's end, which
+    // otherwise just scrolls: a jump of the end is new track ahead, all of it past the old end.
+    const float trackEnd = map->roadEndX;
+    const float oldEnd = lastTrackEnd_ - lastScroll_;
+    const bool trackGrew = trackEnd > oldEnd + 0.5f;
+    lastTrackEnd_ = trackEnd;
+    lastScroll_ = speed * frameTime();
+
+    // The tap's finger lifts in the frame after its press, before anything else of the frame.
+    if (releaseJumpAt_ != 0 && releaseJumpAt_ <= next) {
+        releaseJumpAt_ = 0;
+        give(session, *control, sim::Input::JumpUp);
+    }
+    // A flight, the gold area's standstill: nothing to steer, and touches are refused.
+    if (actor->getIsFlying() || map->getIsMapStop()) {
+        planned_ = false;
+        return;
+    }
+    const sim::Hero hero = heroNow(*actor, *control, next);
+    int k = static_cast<int>(next - trackBase_);
+    const bool deviated = !onPlan(hero, next);
+    // The table knows the map's speed frame by frame; a boost it did not foresee moves the
+    // whole track, and the table is taken again.
+    const bool speedOff = planned_ && k < track_.frames && track_.speedAt(k) != speed;
+    bool search = false;
+    if (!planned_ || deviated || speedOff || k + kHorizon > track_.frames) {
+        const std::vector<PlanStep> kept = plan_.steps;
+        const uint64_t oldBase = trackBase_;
+        const bool keep = planned_ && !deviated && !speedOff;
+        readTrack(*map, hero, next);
+        k = 0;
+        search = true;
+        TrackRun start;
+        start.hero = hero;
+        start.motion = track_.motion;
+        start.jumpReleaseAt = releaseFrame(next);
+        if (keep) {
+            // The plan still followed is kept if it holds on the track taken afresh.
+            std::vector<PlanStep> rest;
+            for (const PlanStep& step : kept) {
+                const int64_t at = static_cast<int64_t>(oldBase) + step.frame;
+                if (at >= static_cast<int64_t>(next)) {
+                    rest.push_back({static_cast<int>(at - static_cast<int64_t>(next)), step.input});
+                }
+            }
+            Plan again = planner_.replay(start, track_, 0, kHorizon, rest);
+            planFrames_ += static_cast<uint64_t>(again.length);
+            if (again.trouble < 0 && again.alive) {
+                plan_ = std::move(again);
+                search = false;
+            }
+        }
+        if (search) {
+            plan_.start = start;
+        }
+    } else {
+        if (trackGrew || warningsChanged_) {
+            // What came onto the track since is added to the table; the plan holds as far as
+            // none of it comes near the hero.
+            plan_.truncate(addToTrack(*map, hero, oldEnd, trackGrew, next, k));
+        }
+        // The plan carried on to the look ahead's reach, a frame more each frame.
+        const int target = std::min(track_.horizon, k + kHorizon);
+        while (plan_.end() < target && plan_.trouble < 0 && planner_.extend(plan_, track_)) {
+        }
+        search = plan_.trouble >= 0 && next >= nextSearch_;
+    }
+    if (search) {
+        // From the hero as it is, with what the plan's run has done to the track so far.
+        TrackRun start = k > plan_.from && k <= plan_.end()
+                             ? plan_.runs[static_cast<std::size_t>(k - 1 - plan_.from)]
+                             : plan_.start;
+        start.hero = hero;
+        start.jumpReleaseAt = releaseFrame(next);
+        if (k == 0) {
+            start.motion = track_.motion;
+        }
+        plan_ = planner_.plan(start, track_, k, k + kHorizon, config_.planBudget);
+        ++plans_;
+        planFrames_ += static_cast<uint64_t>(planner_.lastCost());
+        // A plan that lives through its trouble is searched again once the trouble is near;
+        // one that dies, every few frames.
+        if (plan_.trouble < 0) {
+            nextSearch_ = 0;
+        } else if (plan_.alive) {
+            const int ahead = plan_.trouble - k;
+            nextSearch_ = next + static_cast<uint64_t>(std::max<int>(kSearchAgain, ahead - 30));
+        } else {
+            nextSearch_ = next + kSearchAgain;
+        }
+    }
+    planned_ = true;
+    for (const PlanStep& step : plan_.steps) {
+        if (step.frame == k) {
+            const bool tap = step.input == sim::Input::JumpDown && !pressGlides(hero);
+            give(session, *control, step.input);
+            if (tap) {
+                releaseJumpAt_ = next + 1;
+            }
+        }
+    }
+}
+
+int Bot::releaseFrame(uint64_t nextFrame) const {
+    if (releaseJumpAt_ == 0 || releaseJumpAt_ < nextFrame) {
+        return -1;
+    }
+    return static_cast<int>(releaseJumpAt_ - nextFrame);
 }
 
 }  // namespace desktop

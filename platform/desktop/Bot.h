@@ -1,19 +1,28 @@
 #pragma once
 // A player for the headless runner and the window: it goes through the game's own screens with
-// taps (loading scene, start menu, pre-run scene, dialogs), plays runs by reading the track
-// ahead of the hero, decides on revivals, confirms the results and starts the next run while
-// hearts last. Everything it does is a touch queued on the session, so it is recorded and a
-// replay plays the same game without the bot.
+// taps (loading scene, start menu, pre-run scene, dialogs), plays runs by trying its moves on a
+// replica of the hero over the track ahead (BotPlanner.h), decides on revivals, confirms the
+// results and starts the next run while hearts last. Everything it does is a touch queued on the
+// session, so it is recorded and a replay plays the same game without the bot.
+//
+// It looks at a screen again only when the screen changed (another scene, a dialog of a run, the
+// end of its own tap's effect), and reads the gold once per screen: a look costs nothing while
+// it waits, for a heart say.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "BotPlanner.h"
+#include "HeroSim.h"
+
 namespace engine {
 class Node;
 }
+class VXActor;
 class VXControlLayer;
+class VXMapLayer;
 
 namespace desktop {
 
@@ -24,38 +33,68 @@ struct BotConfig {
     int mode = 0;  // mode button to choose in the start menu: 0 normal, 1 fast, 2 bounty
     // Revive when the gold allows, at most this many times a run.
     int revivalsPerRun = 1;
-};
-
-// What the bot's look ahead knows of a box: its rectangle where it stands now, and how touching
-// it ends.
-struct BotSolid {
-    float left, right, bottom, top;
-    int type;
-    float speedScale;  // planes fly at the hero faster than the world moves
+    // Frames of the hero replica one plan may try (the look ahead's effort).
+    int planBudget = 6000;
 };
 
 class Bot {
   public:
     explicit Bot(BotConfig config) : config_(config) {}
+    ~Bot();
 
     // Looks at the screen before the coming frame and queues its touches on `session`.
     void act(Session& session);
     // The asked-for number of runs has finished.
     bool done(const Session& session) const;
 
+    // How often it has read the gold from the store (once per screen, at most).
+    uint64_t goldReads() const { return goldReads_; }
+    // Looks at the screen it has taken: walks of a scene for its buttons.
+    uint64_t screenLooks() const { return screenLooks_; }
+    // Plans made, and frames of the replica they tried.
+    uint64_t plans() const { return plans_; }
+    uint64_t planFrames() const { return planFrames_; }
+
   private:
-    void playRun(Session& session, VXControlLayer* control);
+    // ---- screens ------------------------------------------------------------------------
     void useMenus(Session& session);
     bool tapDialogs(Session& session);
-    // The last drawn shown, tappable node named `key` or showing a picture ending in `key`.
-    // The screen's tappable nodes are gathered once a look, not once a search.
-    engine::Node* findTappable(std::string_view key);
-    void gatherTapTargets(engine::Node* node);
-    // Taps (down now, up in the next frame) the first visible, enabled node that `match`es.
-    bool tapNode(Session& session, engine::Node* node);
+    // What the bot knows of the screen's tappable nodes; gathered when the screen changed.
+    struct TapTarget {
+        std::string name;
+        std::string picture;
+    };
+    void lookAtScreen(engine::Node* root);
+    // Whether a tappable node named `key` or showing a picture ending in `key` is on screen.
+    bool sees(std::string_view key) const;
+    // Taps (down now, up in the next frame) the top such node; false when there is none.
+    bool tap(Session& session, std::string_view key);
     void press(Session& session, int id, float x, float y);
     void release(Session& session, int id);
     void releaseAll(Session& session);
+    int gold();
+    // The screen may have changed: look again before the next decision.
+    void screenChanged() { looked_ = false; }
+
+    // ---- runs ---------------------------------------------------------------------------
+    void playRun(Session& session, VXControlLayer* control);
+    void steer(Session& session, VXControlLayer* control);
+    // The hero now, as the replica sees it.
+    sim::Hero heroNow(const VXActor& actor, const VXControlLayer& control,
+                      uint64_t nextFrame) const;
+    // The track ahead, taken afresh before frame `nextFrame` (track frame 0).
+    void readTrack(VXMapLayer& map, const sim::Hero& hero, uint64_t nextFrame);
+    // Adds what came onto the track since it was taken (new track past `oldEnd` when it `grew`,
+    // planes of new warnings) before track frame `k`; the first frame it can touch the hero.
+    int addToTrack(VXMapLayer& map, const sim::Hero& hero, float oldEnd, bool grew,
+                   uint64_t nextFrame, int k);
+    // The planes of warnings not on the track yet, as arrivals (track frame `k` is `nextFrame`).
+    void planeArrivals(uint64_t nextFrame, int k);
+    void watchWarnings(VXMapLayer& map, uint64_t framesRun);
+    bool onPlan(const sim::Hero& hero, uint64_t nextFrame) const;
+    // The jump finger's due release as a frame of the track taken before `nextFrame`.
+    int releaseFrame(uint64_t nextFrame) const;
+    void give(Session& session, VXControlLayer& control, sim::Input input);
 
     BotConfig config_;
     uint64_t quietUntil_ = 0;  // no menu taps before this frame (screens settle first)
@@ -64,23 +103,50 @@ class Bot {
     float tapX_ = 0.0f, tapY_ = 0.0f;
     bool jumpHeld_ = false;
     bool slideHeld_ = false;
-    uint64_t lastJumpFrame_ = 0;
-    float standHeight_ = 0.0f;
-    float groundFeet_ = 0.0f;
     uint64_t lastPropFrame_ = 0;
     uint64_t deadSince_ = 0;
     int revivalsThisRun_ = 0;
     const void* currentRun_ = nullptr;
-    std::vector<BotSolid> solids_;  // the boxes ahead, refilled every frame of a run
-    struct TapTarget {
-        engine::Node* node = nullptr;
-        std::string picture;
+    bool wasPaused_ = false;
+    bool wasDead_ = false;
+
+    std::vector<TapTarget> targets_;  // this look's, in drawing order
+    bool looked_ = false;
+    uint64_t lookedAt_ = 0;
+    int gold_ = 0;
+    bool goldKnown_ = false;
+    uint64_t goldReads_ = 0;
+    uint64_t screenLooks_ = 0;
+
+    // The look ahead.
+    Planner planner_;
+    PlanTrack track_;
+    Plan plan_;
+    uint64_t trackBase_ = 0;  // the frame number of the track's frame 0
+    bool planned_ = false;
+    uint64_t nextSearch_ = 0;     // no new search for a plan in trouble before this frame
+    uint64_t releaseJumpAt_ = 0;  // the frame whose start lifts the jump finger; 0: none
+    uint64_t plans_ = 0;
+    uint64_t planFrames_ = 0;
+    std::vector<sim::Box> seen_;  // the boxes of the last look, reused
+    uint32_t nextBoxId_ = 0;
+    std::vector<PlanTrack::Arrival> arrivals_;
+    float lastTrackEnd_ = 0.0f;  // where the placed track ended a frame ago
+    float lastScroll_ = 0.0f;    // and how far the map moved in that frame
+    std::size_t mapChildren_ = 0;
+    // Plane warnings on the map: where, and the frame they were put up.
+    struct Warning {
+        const void* node = nullptr;
+        float y = 0.0f;
+        uint64_t frame = 0;
+        bool onTrack = false;  // its plane is in the track's table
     };
-    // The first `tapTargetCount_` are this look's, in drawing order; the rest keep their strings
-    // for the next look.
-    std::vector<TapTarget> tapTargets_;
-    std::size_t tapTargetCount_ = 0;
-    bool tapTargetsGathered_ = false;
+    std::vector<Warning> warnings_;
+    bool warningsChanged_ = false;
+    sim::PowerClock power_;
+    // A spring's boost: the frame it began in (0: none seen).
+    uint64_t boostFrame_ = 0;
+    float lastSpeed_ = 0.0f;
 };
 
 }  // namespace desktop

@@ -32,17 +32,22 @@ VXControlLayer* RunWatch::runningControlLayer() {
 }
 
 void RunWatch::observe(uint64_t frame) {
-    VXControlLayer* control = runningControlLayer();
-    // A run scene whose world could not be built is no run: the pre-run scene takes it back.
-    if (control != nullptr &&
-        (control->getActor() == nullptr || control->getMapLayer() == nullptr)) {
-        control = nullptr;
+    const void* scene = engine::Stage::instance().getRunningScene();
+    VXControlLayer* control = control_;
+    if (scene != scene_) {
+        scene_ = scene;
+        control = runningControlLayer();
+        // A run scene whose world could not be built is no run: the pre-run scene takes it back.
+        if (control != nullptr &&
+            (control->getActor() == nullptr || control->getMapLayer() == nullptr)) {
+            control = nullptr;
+        }
     }
     if (control != control_ && active_) {
         close(frame, died_ ? "results" : "home");
     }
+    control_ = control;
     if (control == nullptr) {
-        control_ = nullptr;
         return;
     }
     if (!active_) {
@@ -54,7 +59,6 @@ void RunWatch::observe(uint64_t frame) {
         run.hero = VXGameSave::getHeroSelect();
         runs_.push_back(run);
         active_ = true;
-        control_ = control;
         wasDead_ = false;
         died_ = false;
     }
@@ -95,7 +99,6 @@ void RunWatch::close(uint64_t frame, const std::string& how) {
         run.ended = how;
     }
     active_ = false;
-    control_ = nullptr;
 }
 
 void RunWatch::finish(uint64_t frame) {

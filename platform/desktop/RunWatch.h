@@ -45,15 +45,20 @@ class RunWatch {
     const RunRecord* current() const { return active_ ? &runs_.back() : nullptr; }
     nlohmann::json toJson() const;
 
-    // The control layer of the running scene, if it is a run.
+    // The control layer of the running scene, if it is a run: found by walking the scene.
     static VXControlLayer* runningControlLayer();
+    // The same, as of the last observe(): the scene is walked only when it changed. Every scene
+    // change is seen (observe runs after every frame, and a new scene is made while the old one
+    // still lives, so a new scene never has the old one's address).
+    VXControlLayer* control() const { return control_; }
 
   private:
     void close(uint64_t frame, const std::string& how);
 
     std::vector<RunRecord> runs_;
     bool active_ = false;
-    VXControlLayer* control_ = nullptr;  // identity only, never dereferenced once gone
+    const void* scene_ = nullptr;        // the running scene at the last observe()
+    VXControlLayer* control_ = nullptr;  // its control layer, or nullptr
     bool wasDead_ = false;
     bool died_ = false;
 };

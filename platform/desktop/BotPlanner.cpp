@@ -1,0 +1,503 @@
+#include "BotPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/VXWorldTables.h"
+
+namespace desktop {
+
+namespace {
+
+// Frames before trouble that a move may come in; a jump or a slide starts well within this.
+constexpr int kDecisionWindow = 60;
+// Moves are tried at every kStride-th frame first: most moves work over a few frames in a row.
+constexpr int kStride = 3;
+// A try in trouble is followed this many frames past it, enough to see a hold become a fall off
+// the screen's edge.
+constexpr int kPastTrouble = 45;
+// Moves in a row the search tries (a jump, an air jump, a slide after landing).
+constexpr int kMaxDepth = 3;
+// The hero's box is widened by this much when boxes are sorted out for a frame's contact test.
+constexpr float kNearMargin = 4.0f;
+// Where the hero's box is while it runs unhindered (it drifts back to x 250 to 260), and where
+// it can be at all while it lives, for the table's two lists of boxes near it.
+constexpr float kHeroZoneLeft = 150.0f;
+constexpr float kHeroZoneRight = 360.0f;
+constexpr float kWideZoneLeft = -40.0f;
+constexpr float kWideZoneRight = 400.0f;
+// Frames in a row a box may hold the hero back before the plan counts it as trouble.
+constexpr int kHoldTrouble = 4;
+
+bool inJump(int state) {
+    return state == 0 || state == 1 || state == 2;
+}
+
+// The moves worth trying from `hero`, in the order they are tried.
+int movesFrom(const sim::Hero& hero, sim::Input* out) {
+    int n = 0;
+    if (hero.dead || hero.flying) {
+        return 0;
+    }
+    if (!hero.jumpHeld &&
+        (pressGlides(hero) || hero.speed == 0.0f || hero.jumpCount < hero.maxJumps)) {
+        out[n++] = sim::Input::JumpDown;
+    }
+    if (!hero.slideHeld && hero.state != 6 && !(inJump(hero.state) && hero.pendingSlide)) {
+        out[n++] = sim::Input::SlideDown;
+    }
+    if (hero.slideHeld) {
+        out[n++] = sim::Input::SlideUp;
+    }
+    if (hero.jumpHeld) {
+        out[n++] = sim::Input::JumpUp;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool pressGlides(const sim::Hero& hero) {
+    return hero.type == 2 && hero.jumpCount == 2 && hero.gravity != 100.0f;
+}
+
+void PlanTrack::build(const sim::Hero& hero, const std::vector<sim::Box>& now,
+                      const std::vector<Arrival>& arrivals, const sim::Motion& start,
+                      float trackEnd, int count, float frameTime, float width) {
+    dt = frameTime;
+    screenWidth = width;
+    motion = start;
+    frames = std::max(count, 0);
+    boxes.clear();
+    born.clear();
+    x.clear();
+    const auto n = static_cast<std::size_t>(frames);
+    scroll.assign(n, 0.0f);
+    speed.assign(n, 0.0f);
+    narrow.assign(n * kNarrowSlots, 0);
+    narrowCount.assign(n, 0);
+    wide.assign(n * kWideSlots, 0);
+    wideCount.assign(n, 0);
+    const float step = dt >= 0.0f ? std::min(dt, world::kMaxFrameTime) : 0.0f;
+    sim::Motion m = start;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (m.boostFrames > 0 && --m.boostFrames == 0) {
+            m.speed = m.baseSpeed;
+        }
+        speed[k] = m.speed;
+        scroll[k] = m.speed * step;
+        sim::rampSpeed(m);
+    }
+    int firstNear = frames;
+    for (const sim::Box& box : now) {
+        addBox(box, 0, false, firstNear);
+    }
+    for (const Arrival& a : arrivals) {
+        addBox(a.box, std::max(a.born, 0), a.afterStep, firstNear);
+    }
+    setTrackEnd(hero, trackEnd, 0);
+}
+
+int PlanTrack::append(const sim::Hero& hero, const std::vector<Arrival>& arrivals, float trackEnd,
+                      int k) {
+    int firstNear = frames;
+    for (const Arrival& a : arrivals) {
+        addBox(a.box, std::max(a.born, k), a.afterStep, firstNear);
+    }
+    setTrackEnd(hero, trackEnd, k);
+    return firstNear;
+}
+
+void PlanTrack::addBox(const sim::Box& box, int first, bool afterStep, int& firstNear) {
+    const auto i = static_cast<uint16_t>(boxes.size());
+    boxes.push_back(box);
+    born.push_back(first);
+    const auto n = static_cast<std::size_t>(frames);
+    x.resize(x.size() + n);
+    float* column = x.data() + static_cast<std::size_t>(i) * n;
+    const float half = box.size.width / 2.0f;
+    float at = box.pos.x;
+    for (int k = 0; k < frames; ++k) {
+        if (k > first || (k == first && !afterStep)) {
+            at = at - scroll[static_cast<std::size_t>(k)] * box.speedScale;
+        }
+        column[k] = at;
+        if (k < first || at + half < kWideZoneLeft || at - half > kWideZoneRight) {
+            continue;
+        }
+        firstNear = std::min(firstNear, k);
+        const auto frame = static_cast<std::size_t>(k);
+        // A list too full says so with a count past its slots: that frame asks every box.
+        if (wideCount[frame] < kWideSlots) {
+            wide[frame * kWideSlots + wideCount[frame]] = i;
+        }
+        wideCount[frame] = static_cast<uint8_t>(std::min(wideCount[frame] + 1, kWideSlots + 1));
+        if (at + half >= kHeroZoneLeft && at - half <= kHeroZoneRight) {
+            if (narrowCount[frame] < kNarrowSlots) {
+                narrow[frame * kNarrowSlots + narrowCount[frame]] = i;
+            }
+            narrowCount[frame] =
+                static_cast<uint8_t>(std::min(narrowCount[frame] + 1, kNarrowSlots + 1));
+        }
+    }
+}
+
+void PlanTrack::setTrackEnd(const sim::Hero& hero, float trackEnd, int k) {
+    // Past the placed track nothing is known: a plan there would guess.
+    const float heroRight = hero.pos.x + hero.size.width / 2.0f;
+    float end = trackEnd;
+    horizon = frames;
+    for (int f = std::max(k, 0); f < frames; ++f) {
+        end -= scroll[static_cast<std::size_t>(f)];
+        if (end <= heroRight) {
+            horizon = f + 1;
+            return;
+        }
+    }
+}
+
+bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::StepEvents& events,
+             std::vector<sim::Box>& near, bool& trouble) {
+    sim::Hero& hero = run.hero;
+    if (run.jumpReleaseAt == k) {
+        run.jumpReleaseAt = -1;
+        sim::applyInput(hero, sim::Input::JumpUp);
+    }
+    if (input == sim::Input::JumpDown && !hero.jumpHeld && !pressGlides(hero)) {
+        run.jumpReleaseAt = k + 1;
+    }
+    if (input != sim::Input::None) {
+        sim::applyInput(hero, input);
+    }
+    sim::actionStep(hero, run.motion);
+    const float step = t.dt >= 0.0f ? std::min(t.dt, world::kMaxFrameTime) : 0.0f;
+    const float d = run.motion.speed * step;
+    run.extraShift += d - t.scroll[static_cast<std::size_t>(k)];
+    sim::rampSpeed(run.motion);
+
+    const std::size_t n = t.boxes.size();
+    const auto frames = static_cast<std::size_t>(t.frames);
+    const auto frame = static_cast<std::size_t>(k);
+    const float left = hero.pos.x - hero.size.width / 2.0f - kNearMargin;
+    const float right = hero.pos.x + hero.size.width / 2.0f + kNearMargin;
+    near.clear();
+    const float shift = run.extraShift;
+    const auto consider = [&](std::size_t i) {
+        const sim::Box& box = t.boxes[i];
+        const float at = t.x[i * frames + frame];
+        const float bx = shift == 0.0f ? at : at - shift * box.speedScale;
+        const float half = box.size.width / 2.0f;
+        if (bx + half < left || bx - half > right) {
+            return;
+        }
+        near.push_back(box);
+        near.back().pos.x = bx;
+    };
+    const bool narrowZone = left >= kHeroZoneLeft && right <= kHeroZoneRight;
+    const bool wideZone = left >= kWideZoneLeft && right <= kWideZoneRight;
+    const int count = narrowZone ? t.narrowCount[frame] : t.wideCount[frame];
+    const int slots = narrowZone ? PlanTrack::kNarrowSlots : PlanTrack::kWideSlots;
+    if (shift == 0.0f && wideZone && count <= slots) {
+        const uint16_t* list = narrowZone ? &t.narrow[frame * PlanTrack::kNarrowSlots]
+                                          : &t.wide[frame * PlanTrack::kWideSlots];
+        for (int a = 0; a < count; ++a) {
+            consider(list[a]);
+        }
+    } else {
+        // A boost moved the world beyond the table's lists, or a list overflowed: every box is
+        // asked.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (t.born[i] <= k) {
+                consider(i);
+            }
+        }
+    }
+    const sim::BoxView view{near.data(), near.size(), run.removed, run.removedCount};
+    if (hero.stepsAfterControl) {
+        sim::controlStep(hero);
+        sim::heroStep(hero, view, run.motion, t.dt, t.screenWidth, events);
+    } else {
+        sim::heroStep(hero, view, run.motion, t.dt, t.screenWidth, events);
+        sim::controlStep(hero);
+    }
+    for (int i = 0; i < events.removedCount; ++i) {
+        if (run.removedCount < static_cast<int>(std::size(run.removed))) {
+            run.removed[run.removedCount++] = events.removed[i];
+        }
+    }
+    if (hero.onBlock) {
+        ++run.blockedFrames;
+    }
+    if (hero.flying) {
+        run.flies = true;
+    }
+    // A box touched on the way down holds the hero a frame or two for nothing: a hold counts
+    // as trouble from its third frame.
+    run.heldFrames = hero.onBlock ? run.heldFrames + 1 : 0;
+    trouble = hero.dead || events.hit || run.heldFrames >= kHoldTrouble;
+    return !hero.dead;
+}
+
+Planner::Outcome Planner::rollout(int depth, const Node& from, int k0, sim::Input first) {
+    std::vector<Node>& trail = trail_[static_cast<std::size_t>(depth)];
+    Outcome out;
+    out.end = to_;
+    out.trouble = to_;
+    Node node = from;
+    for (int k = k0; k < to_; ++k) {
+        trail[static_cast<std::size_t>(k)] = node;
+        ++cost_;
+        sim::StepEvents events;
+        bool trouble = false;
+        const bool alive =
+            advance(*track_, node, k, k == k0 ? first : sim::Input::None, events, near_, trouble);
+        if (out.trouble == to_ && trouble) {
+            // A hold is trouble from where it began.
+            out.trouble =
+                node.heldFrames >= kHoldTrouble ? std::max(k0, k - (node.heldFrames - 1)) : k;
+            const int by = events.hit ? events.hitBy : events.blockedBy;
+            // Bars and planes are slid under; everything else is jumped.
+            out.slideFirst = by == 7 || by == 9 || by == 10;
+        }
+        if (!alive || node.flies) {
+            trail[static_cast<std::size_t>(k) + 1] = node;
+            if (alive) {
+                // A flight is as good as the rest of the look ahead.
+                out.end = to_;
+                out.trouble = to_;
+                for (int j = k + 2; j <= to_; ++j) {
+                    trail[static_cast<std::size_t>(j)] = node;
+                }
+            } else {
+                out.end = k;
+            }
+            return out;
+        }
+        // Well past its trouble a try has told what it can: whether the trouble is survived.
+        if (out.trouble < to_ && k >= out.trouble + kPastTrouble) {
+            trail[static_cast<std::size_t>(k) + 1] = node;
+            out.end = k + 1;
+            out.cut = true;
+            return out;
+        }
+    }
+    trail[static_cast<std::size_t>(to_)] = node;
+    return out;
+}
+
+void Planner::keep(int depth, const Outcome& outcome) {
+    // A try cut short after its trouble is taken to live on (it had lived through it so far).
+    const bool survives = outcome.end >= to_ || outcome.cut;
+    const int end = outcome.cut ? outcome.end : survives ? to_ : outcome.end + 1;
+    const Node& last = trail_[static_cast<std::size_t>(depth)][static_cast<std::size_t>(end)];
+    const bool lands = survives && (last.flies || last.hero.onLand);
+    const bool clean = outcome.trouble >= to_;
+    // Alive first, then free of trouble, then trouble as late as may be, landed, least held back.
+    bool better = !haveBest_;
+    if (!better) {
+        const bool bestSurvives = bestOutcome_.end >= to_ || bestOutcome_.cut;
+        const bool bestClean = bestOutcome_.trouble >= to_;
+        if (survives != bestSurvives) {
+            better = survives;
+        } else if (clean != bestClean) {
+            better = clean;
+        } else if (!survives && outcome.end != bestOutcome_.end) {
+            better = outcome.end > bestOutcome_.end;
+        } else if (outcome.trouble != bestOutcome_.trouble) {
+            better = outcome.trouble > bestOutcome_.trouble;
+        } else if (lands != bestLands_) {
+            better = lands;
+        } else {
+            better = last.blockedFrames < bestBlocked_;
+        }
+    }
+    if (!better) {
+        return;
+    }
+    haveBest_ = true;
+    bestOutcome_ = outcome;
+    bestLands_ = lands;
+    bestBlocked_ = last.blockedFrames;
+    // Only the moves are kept; the plan is played out once the search is over.
+    bestSteps_.assign(branch_.begin(), branch_.begin() + depth);
+    bestEnd_ = end;
+}
+
+bool Planner::seenBefore(int depth, int k, const Node& node) {
+    const sim::Hero& h = node.hero;
+    // Close enough to behave the same over a look ahead: a quarter pixel, a few pixels a second.
+    auto mix = [](uint64_t a, int64_t b) {
+        a ^= static_cast<uint64_t>(b) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2);
+        return a;
+    };
+    uint64_t key = 1469598103934665603ull;
+    key = mix(key, depth);
+    key = mix(key, k);
+    key = mix(key, std::lround(h.pos.y * 4.0f));
+    key = mix(key, std::lround(h.pos.x * 2.0f));
+    key = mix(key, std::lround(h.speed / 4.0f));
+    key = mix(key, std::lround(h.gravity));
+    key = mix(key, h.jumpCount * 16 + h.state);
+    key = mix(key, (h.jumpHeld ? 1 : 0) | (h.slideHeld ? 2 : 0) | (h.pendingSlide ? 4 : 0) |
+                       (h.onLand ? 8 : 0) | (h.shield ? 16 : 0) | (h.huge ? 32 : 0) |
+                       (node.jumpReleaseAt > k ? 64 : 0));
+    key = mix(key, node.removedCount);
+    key = mix(key, std::lround(node.extraShift));
+    // The slot's pass number rides in the low bits, so a new pass needs no clearing.
+    key = (key & ~uint64_t{0xffff}) | pass_;
+    const std::size_t mask = seen_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(key >> 16) & mask, probes = 0; probes < 16;
+         i = (i + 1) & mask, ++probes) {
+        if (seen_[i] == key) {
+            return true;
+        }
+        if ((seen_[i] & 0xffff) != pass_) {
+            seen_[i] = key;
+            return false;
+        }
+    }
+    return false;  // a crowded neighbourhood: try it rather than lose it
+}
+
+bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
+    const Outcome out = rollout(depth, from, k0, first);
+    keep(depth, out);
+    if (out.trouble >= to_) {
+        return true;
+    }
+    if (depth >= maxDepth_ || cost_ >= budget_) {
+        return false;
+    }
+
+    const int low = std::max(depth == 0 ? k0 : k0 + 1, out.trouble - kDecisionWindow);
+    sim::Input moves[5];
+    // Latest first, every kStride-th frame first: most moves work over a few frames in a row,
+    // so the first pass finds most ways out at a third of the cost.
+    const int perPass = (out.trouble - low + kStride) / kStride;
+    for (int n = 0; n < perPass * kStride; ++n) {
+        const int k = out.trouble - n / perPass - (n % perPass) * kStride;
+        if (k < low) {
+            continue;
+        }
+        const Node start = trail_[static_cast<std::size_t>(depth)][static_cast<std::size_t>(k)];
+        if (seenBefore(depth, k, start)) {
+            continue;
+        }
+        const int count = movesFrom(start.hero, moves);
+        if (out.slideFirst) {
+            std::stable_partition(moves, moves + count,
+                                  [](sim::Input m) { return m == sim::Input::SlideDown; });
+        }
+        for (int i = 0; i < count; ++i) {
+            branch_[static_cast<std::size_t>(depth)] = {k, moves[i]};
+            if (search(depth + 1, start, k, moves[i])) {
+                return true;
+            }
+            if (cost_ >= budget_) {
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget) {
+    track_ = &track;
+    budget_ = budget;
+    cost_ = 0;
+    haveBest_ = false;
+    bestSteps_.clear();
+    bestEnd_ = from;
+    bestLands_ = false;
+    bestBlocked_ = 0;
+    from_ = std::max(from, 0);
+    to_ = std::min(to, track.horizon);
+    const auto frames = static_cast<std::size_t>(track.horizon) + 2;
+    trail_.resize(kMaxDepth + 1);
+    for (std::vector<Node>& trail : trail_) {
+        if (trail.size() < frames) {
+            trail.resize(frames);
+        }
+    }
+    branch_.assign(kMaxDepth + 1, PlanStep());
+    if (seen_.empty()) {
+        seen_.assign(1u << 15, 0);
+    }
+    if (to_ <= from_) {
+        Plan none;
+        none.from = from_;
+        none.start = start;
+        none.last = start;
+        none.alive = true;
+        track_ = nullptr;
+        return none;
+    }
+    // Fewest moves first: most stretches need none or one.
+    for (maxDepth_ = 0; maxDepth_ <= kMaxDepth && cost_ < budget_; ++maxDepth_) {
+        if (++pass_ > 0xffff) {
+            std::fill(seen_.begin(), seen_.end(), 0);
+            pass_ = 1;
+        }
+        if (search(0, start, from_, sim::Input::None)) {
+            break;
+        }
+    }
+    Plan out = replay(start, track, from_, bestEnd_, bestSteps_, true);
+    out.trouble = bestOutcome_.trouble < to_ ? bestOutcome_.trouble : -1;
+    out.alive = out.alive && (bestOutcome_.end >= to_ || bestOutcome_.cut);
+    track_ = nullptr;
+    return out;
+}
+
+Plan Planner::replay(const TrackRun& start, const PlanTrack& track, int from, int to,
+                     const std::vector<PlanStep>& steps, bool throughTrouble) {
+    Plan out;
+    out.from = std::max(from, 0);
+    out.steps = steps;
+    out.start = start;
+    out.last = start;
+    out.alive = true;
+    const int stop = std::min(to, track.horizon);
+    while (out.end() < stop && extend(out, track, throughTrouble)) {
+    }
+    return out;
+}
+
+bool Planner::extend(Plan& plan, const PlanTrack& track, bool throughTrouble) {
+    const int k = plan.end();
+    if (!plan.alive || k >= track.horizon || plan.flies) {
+        return false;
+    }
+    sim::Input input = sim::Input::None;
+    for (const PlanStep& s : plan.steps) {
+        if (s.frame == k) {
+            input = s.input;
+        }
+    }
+    sim::StepEvents events;
+    bool trouble = false;
+    plan.alive = advance(track, plan.last, k, input, events, near_, trouble);
+    plan.runs.push_back(plan.last);
+    ++plan.length;
+    plan.flies = plan.last.flies;
+    if (trouble && plan.trouble < 0) {
+        plan.trouble = std::max(plan.from, k - std::max(plan.last.heldFrames - 1, 0));
+    }
+    return plan.alive && (throughTrouble || !trouble);
+}
+
+void Plan::truncate(int k) {
+    if (k >= end()) {
+        return;
+    }
+    length = std::max(k - from, 0);
+    runs.resize(static_cast<std::size_t>(length));
+    last = runs.empty() ? start : runs.back();
+    alive = !last.hero.dead;
+    flies = last.flies;
+    if (trouble >= k) {
+        trouble = -1;
+    }
+}
+
+}  // namespace desktop

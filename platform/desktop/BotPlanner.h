@@ -1,0 +1,177 @@
+#pragma once
+// The bot's look ahead: finger changes that keep the hero alive over the track it can see,
+// found by trying them on the hero replica (HeroSim.h) frame by frame.
+//
+// The track ahead is taken once and kept until the map places more of it: the boxes that can
+// come near the hero, in the map's array order, with where each will stand after every frame's
+// map step (worked out as the map works it out, so the replica's frames match the game's). A
+// plan is carried forward one frame at a time as the game goes on; when the frame it reaches
+// brings trouble (a box holding the hero back, a hit, a death) the search runs: it lets the
+// hero carry on untouched, and where that gets into trouble it tries each move (a jump, a slide,
+// letting go) at each frame before, latest first, and carries on from there, fewest moves first,
+// within a budget of simulated frames.
+
+#include <cstdint>
+#include <vector>
+
+#include "HeroSim.h"
+
+namespace desktop {
+
+// The track ahead, from the frame it was taken in (frame 0), for a fixed number of frames.
+struct PlanTrack {
+    // A box that comes onto the track later: from frame `born` on, at its place before that
+    // frame's map step (a plane after its warning, a road placed in the frame before), or,
+    // `afterStep`, after it (a road the map placed in that frame's own step).
+    struct Arrival {
+        sim::Box box;
+        int born = 0;
+        bool afterStep = false;
+    };
+
+    // Takes the track for `frames` frames from the boxes at their places now, the map's speed
+    // `motion` and the frame time `dt`; `trackEnd` is the screen x where the placed track ends
+    // (nothing is known past it, so the horizon stops before the hero gets there).
+    void build(const sim::Hero& hero, const std::vector<sim::Box>& now,
+               const std::vector<Arrival>& arrivals, const sim::Motion& motion, float trackEnd,
+               int frames, float dt, float screenWidth);
+    // Adds boxes placed since (the map's speed unchanged), and the track's end as it stands
+    // before frame `k`. Returns the first frame in which one of them can be near the hero.
+    int append(const sim::Hero& hero, const std::vector<Arrival>& arrivals, float trackEnd, int k);
+    // The map's speed for frame k (the speed it moves by in that frame).
+    float speedAt(int k) const { return speed[static_cast<std::size_t>(k)]; }
+    // Box i's x after frame k's map step.
+    float xAt(std::size_t i, int k) const {
+        return x[i * static_cast<std::size_t>(frames) + static_cast<std::size_t>(k)];
+    }
+
+    static constexpr int kNarrowSlots = 12;
+    static constexpr int kWideSlots = 24;
+    std::vector<sim::Box> boxes;  // in array order; arrivals after the boxes there now
+    std::vector<int> born;        // first frame of each box
+    std::vector<float> x;         // box-major: see xAt
+    std::vector<float> scroll;    // the map's distance of frame k
+    std::vector<float> speed;     // and its speed
+    // The boxes that can be near a hero running at its place in frame k (narrow), or anywhere
+    // it can be while it lives (wide), in array order; a count past the slots means "ask
+    // every box".
+    std::vector<uint16_t> narrow;
+    std::vector<uint8_t> narrowCount;
+    std::vector<uint16_t> wide;
+    std::vector<uint8_t> wideCount;
+    sim::Motion motion;  // the map's speed before frame 0
+    int frames = 0;      // frames the table covers
+    int horizon = 0;     // frames before the hero reaches the end of the placed track
+    float dt = 1.0f / 60.0f;
+    float screenWidth = 800.0f;
+
+  private:
+    void addBox(const sim::Box& box, int born, bool afterStep, int& firstNear);
+    void setTrackEnd(const sim::Hero& hero, float trackEnd, int k);
+};
+
+// A hero on its way over a PlanTrack, and what it has done to the track.
+struct TrackRun {
+    sim::Hero hero;
+    sim::Motion motion;
+    float extraShift = 0.0f;  // scroll the table does not know of (a spring's boost)
+    int jumpReleaseAt = -1;   // the frame whose start lifts the jump finger of a tap
+    uint32_t removed[16] = {};
+    int removedCount = 0;
+    int blockedFrames = 0;  // frames a box held the hero back
+    int heldFrames = 0;     // of them, the last ones in a row
+    bool flies = false;
+};
+
+// Whether a jump press now starts a glide (hero 2's third press), which is held, rather than a
+// jump, which is a tap: the finger lifts in the next frame.
+bool pressGlides(const sim::Hero& hero);
+
+// Frame `k` of `track` for `run` with the finger change `input` (a jump press is a tap unless
+// it glides): the replica's whole frame. `near` is scratch space for the frame's boxes. False
+// when the hero died in it; `trouble` says whether the frame held the hero back, hit it or
+// killed it.
+bool advance(const PlanTrack& track, TrackRun& run, int k, sim::Input input,
+             sim::StepEvents& events, std::vector<sim::Box>& near, bool& trouble);
+
+struct PlanStep {
+    int frame = 0;  // a frame of the plan's track
+    sim::Input input = sim::Input::None;
+};
+
+struct Plan {
+    int from = 0;                 // the track frame it starts at
+    int length = 0;               // frames it covers
+    std::vector<PlanStep> steps;  // its moves, in frame order
+    TrackRun start;               // the run before frame `from`
+    std::vector<TrackRun> runs;   // the run after each frame from `from` on
+    TrackRun last;                // the run before frame from + length
+    int trouble = -1;             // the first frame of trouble; -1: none
+    int troubleBy = -1;           // the type of box that made it (-1: none, or a fall)
+    bool alive = false;           // the hero lives through it
+    bool flies = false;           // it ends in a flight (a flight prop taken)
+    int end() const { return from + length; }
+    // The hero after frame k (from <= k < end()).
+    const sim::Hero& heroAfter(int k) const {
+        return runs[static_cast<std::size_t>(k - from)].hero;
+    }
+    // Forgets the frames from `k` on, to be worked out again.
+    void truncate(int k);
+};
+
+class Planner {
+  public:
+    // Moves over frames [from, to) of `track` that keep the run `start` (as before frame
+    // `from`) alive and out of trouble; the best try when none does. At most `budget` frames are
+    // simulated.
+    Plan plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget);
+    // `steps` played from `start` over frames [from, to): what a kept plan gives on a newer
+    // track. It stops at the first trouble unless `throughTrouble`.
+    Plan replay(const TrackRun& start, const PlanTrack& track, int from, int to,
+                const std::vector<PlanStep>& steps, bool throughTrouble = false);
+    // Carries `plan` one frame on; false when the hero died, the track ends, or (unless
+    // `throughTrouble`) the frame brought trouble.
+    bool extend(Plan& plan, const PlanTrack& track, bool throughTrouble = false);
+    // Frames simulated by the last plan() (for the benchmarks' counters).
+    int lastCost() const { return cost_; }
+
+  private:
+    using Node = TrackRun;
+    // How a try went: where it ended (the death, or the look ahead's end) and where it first
+    // got into trouble, what made it, and whether a slide is the likelier way out.
+    struct Outcome {
+        int end = 0;
+        int trouble = 0;
+        bool slideFirst = false;
+        bool cut = false;  // followed only some way past its trouble, alive so far
+    };
+    // From `from` before frame `k0`, with `first` given in that frame and no decision after,
+    // into level `depth`'s trail.
+    Outcome rollout(int depth, const Node& from, int k0, sim::Input first);
+    bool search(int depth, const Node& from, int k0, sim::Input first);
+    // Takes the path of decisions branch_[0 .. depth) with its outcome as the best so far if it
+    // is better.
+    void keep(int depth, const Outcome& outcome);
+    // Whether the search has been at this state before (in this pass); marks it if not.
+    bool seenBefore(int depth, int k, const Node& node);
+
+    const PlanTrack* track_ = nullptr;
+    int from_ = 0;
+    int to_ = 0;
+    std::vector<std::vector<Node>> trail_;  // per depth: the node before each frame
+    std::vector<PlanStep> branch_;          // the decisions of the path being tried, per depth
+    bool haveBest_ = false;
+    std::vector<PlanStep> bestSteps_;
+    int bestEnd_ = 0;
+    Outcome bestOutcome_;
+    bool bestLands_ = false;
+    int bestBlocked_ = 0;
+    int maxDepth_ = 0;
+    int cost_ = 0;
+    int budget_ = 0;
+    std::vector<uint64_t> seen_;  // states tried: a hash, its pass in the low 16 bits
+    uint64_t pass_ = 0;
+    std::vector<sim::Box> near_;  // the boxes of one frame's contact test
+};
+
+}  // namespace desktop

@@ -1,0 +1,607 @@
+#include "HeroSim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/Armature.h"
+#include "player/VXActor.h"
+#include "player/VXActorData.h"
+#include "run/VXControlLayer.h"
+#include "world/VXBox.h"
+#include "world/VXWorldTables.h"
+
+namespace desktop::sim {
+
+namespace {
+
+// The hero's constants, as VXActor has them.
+constexpr float kGravity = 3500.0f;
+constexpr float kGlideGravity = 100.0f;
+constexpr float kLongFrame = 0.1f;
+constexpr float kLongFrameStep = 0.01f;
+constexpr float kParkY = 420.0f;
+constexpr float kParkMargin = 100.0f;
+constexpr float kHugeScale = 1.5f;
+constexpr float kGiantSeconds = 5.0f;
+constexpr float kProtectionSeconds = 1.0f;
+
+enum State {
+    kJump = 0,
+    kJumpThird = 1,
+    kJumpSecond = 2,
+    kRun = 4,
+    kFly = 5,
+    kSlide = 6,
+    kDead = 8,
+    kGlide = 9,
+};
+
+bool isRoad(int type) {
+    return type >= 0 && type <= 3;
+}
+
+bool hasBurst(int type) {
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type);
+    return info != nullptr && info->effect >= 0;
+}
+
+void markRemoved(StepEvents& events, const Box& box) {
+    for (int i = 0; i < events.removedCount; ++i) {
+        if (events.removed[i] == box.id) {
+            return;
+        }
+    }
+    if (events.removedCount < static_cast<int>(std::size(events.removed))) {
+        events.removed[events.removedCount++] = box.id;
+    }
+}
+
+bool removedThisStep(const StepEvents& events, const Box& box) {
+    for (int i = 0; i < events.removedCount; ++i) {
+        if (events.removed[i] == box.id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void takeHit(Hero& hero, StepEvents& events, const Box& box) {
+    if (hero.huge) {
+        return;
+    }
+    events.hit = true;
+    events.hitBy = box.type;
+    events.troubleId = box.id;
+    if (hero.shield) {
+        hero.shield = false;
+    } else {
+        hero.hp = hero.hp - 1 < 0 ? 0 : hero.hp - 1;
+    }
+}
+
+void death(Hero& hero) {
+    updateState(hero, kDead, false);
+    hero.dead = true;
+}
+
+// VXActor::collideWithGift: true when the box takes no part in physics.
+bool collideWithGift(Hero& hero, const Box& box, StepEvents& events) {
+    const int type = box.type;
+    if (type == 21 || type == 22) {
+        return true;
+    }
+    if (hero.flying && type > 3) {
+        markRemoved(events, box);
+        return true;
+    }
+    if (hero.huge && type > 3 && type != 8) {
+        markRemoved(events, box);
+    }
+    switch (type) {
+        case 11:
+        case 15:
+        case 16:
+            markRemoved(events, box);
+            events.score += world::boxScore(type);
+            return true;
+        case 13:
+            markRemoved(events, box);
+            events.score += world::boxScore(type);
+            events.flightProp = true;
+            // The flight itself is not played: it is reported, the hero only stops colliding.
+            hero.gravity = 0.0f;
+            hero.speed = 0.0f;
+            hero.flying = true;
+            updateState(hero, kFly, false);
+            return true;
+        case 14:
+            markRemoved(events, box);
+            events.score += world::boxScore(type);
+            huge(hero, framesFor(kGiantSeconds, static_cast<float>(1.0 / 60.0)));
+            return true;
+        case 17:
+            markRemoved(events, box);
+            events.score += world::boxScore(type);
+            hero.shield = true;
+            return true;
+        case 7:
+            markRemoved(events, box);
+            takeHit(hero, events, box);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void updateGravityEffect(Hero& hero, float dt) {
+    float t = dt >= kLongFrame ? kLongFrameStep : dt;
+    if (!(t > 0.0f)) {
+        t = 0.0f;
+    }
+    if (hero.ignoreGravity) {
+        return;
+    }
+    if (hero.onLand) {
+        hero.speed = 0.0f;
+        hero.jumpCount = 0;
+        updateState(hero, kRun, false);
+        return;
+    }
+    const float speed = hero.speed;
+    const float gravity = hero.gravity;
+    hero.pos.y = hero.pos.y + speed * t - gravity * 0.5f * t * t;
+    hero.speed = speed - gravity * t;
+}
+
+void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, StepEvents& events) {
+    bool blocked = false;
+    bool landed = false;
+    bool hardTouched = false;
+    bool lowTouched = false;
+
+    const engine::Vec2 start = hero.pos;
+    engine::Vec2 p = start;
+    const engine::Rect heroRect = hero.bounds();
+    const engine::Size heroSize = hero.size;
+
+    for (std::size_t i = 0; i < view.count; ++i) {
+        const Box& box = view.boxes[i];
+        if (view.isRemoved(box) || removedThisStep(events, box) ||
+            !boxRect(box).intersectsRect(heroRect)) {
+            continue;
+        }
+        const int type = box.type;
+        if (hero.type == 2) {
+            if (type == 4 || type == 5 || type == 6 || type == 8) {
+                hardTouched = true;
+            } else if (type == 9 || type == 10) {
+                lowTouched = true;
+            }
+        }
+        if (collideWithGift(hero, box, events) || hero.flying || box.pervious) {
+            continue;
+        }
+
+        int ox = static_cast<int>(heroSize.width / 2.0f + box.size.width / 2.0f -
+                                  std::fabs(p.x - box.pos.x));
+        if (!(p.x > box.pos.x)) {
+            ox = -ox;
+        }
+        int oy = static_cast<int>(heroSize.height / 2.0f + box.size.height / 2.0f -
+                                  std::fabs(p.y - box.pos.y));
+        if (!(p.y > box.pos.y)) {
+            oy = -oy;
+        }
+
+        bool resolveVertically = false;
+        if (std::abs(ox) < std::abs(oy) && !blocked) {
+            if (ox == -1) {
+                blocked = true;
+                events.blockedBy = type;
+                events.troubleId = box.id;
+            } else if (hero.speed < 0.0f && type >= 10) {
+                resolveVertically = true;
+            } else {
+                p.x += static_cast<float>(ox);
+                if (ox <= 0) {
+                    p.x += 1.0f;
+                    if (!hero.huge) {
+                        blocked = true;
+                        events.blockedBy = type;
+                        events.troubleId = box.id;
+                    }
+                    if (type == 6) {
+                        takeHit(hero, events, box);
+                    }
+                }
+            }
+        }
+        if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landed) {
+            if (isRoad(type)) {
+                if (hero.speed <= 0.0f) {
+                    p.y += static_cast<float>(oy);
+                    p.y += oy >= 0 ? -1.0f : 1.0f;
+                    landed = true;
+                    hero.speed = 0.0f;
+                }
+            } else if (type == 9 || type == 10) {
+                blocked = true;
+                events.blockedBy = type;
+                events.troubleId = box.id;
+            } else {
+                // showCollideEffect: springs and bricks stay, everything else with a burst goes.
+                if (type != 8 && type != 19 && hasBurst(type)) {
+                    markRemoved(events, box);
+                }
+                p.y += static_cast<float>(oy);
+                if (type == 8) {
+                    if (hero.speed <= 0.0f) {
+                        hero.speed = 0.0f;
+                        jump(hero, static_cast<float>(hero.baseJump) * 1.3f);
+                        extraSpeed(motion, framesFor(0.5f, dt), motion.springBoost);
+                        events.spring = true;
+                    }
+                } else if (type == 6) {
+                    takeHit(hero, events, box);
+                } else if (hero.speed <= 0.0f) {
+                    hero.speed = 0.0f;
+                    jump(hero, static_cast<float>(hero.baseJump) * 0.8f);
+                }
+            }
+        }
+        if (landed && blocked) {
+            break;
+        }
+    }
+
+    if (hero.state == kGlide && lowTouched && !blocked) {
+        blocked = true;
+        events.blockedBy = 9;
+    }
+    hero.onLand = landed;
+    hero.onBlock = blocked;
+
+    const float d = motion.speed * dt;
+    float m = 0.0f;
+    if (hero.onBlock) {
+        m = -d;
+    } else {
+        if (hardTouched && hero.gravity < kGravity) {
+            hero.gravity = kGravity;
+        }
+        if (start.x < hero.maxLeftX) {
+            m = d / 4.0f;
+        } else if (start.x > hero.maxLeftX + 10.0f) {
+            m = -d / 4.0f;
+        }
+    }
+    hero.pos = engine::Vec2(p.x + m, p.y);
+}
+
+}  // namespace
+
+engine::Rect boxRect(const Box& box) {
+    engine::Rect rect = centredBounds(box.pos, box.size);
+    if (box.type == 6) {
+        rect.origin.x += 20.0f;
+        rect.size.width -= 40.0f;
+        rect.size.height -= 10.0f;
+    } else if (box.type == 7) {
+        rect.origin.x += 10.0f;
+        rect.origin.y -= 5.0f;
+        rect.size.width -= 20.0f;
+        rect.size.height -= 10.0f;
+    }
+    return rect;
+}
+
+Hero snapshotHero(const VXActor& actor, const VXControlLayer* control) {
+    Hero hero;
+    hero.pos = actor.getPosition();
+    hero.size = actor.getContentSize();
+    hero.speed = actor.getSpeed();
+    hero.gravity = actor.getActorGravity();
+    hero.jumpCount = actor.getJumpCount();
+    hero.maxJumps = actor.getMaxJumpTimes();
+    hero.baseJump = actor.getBaseJumpHigh();
+    hero.state = actor.getActorState();
+    hero.hp = actor.getHp();
+    hero.type = actor.getType();
+    hero.onLand = actor.getIsOnLand();
+    hero.onBlock = actor.getIsOnBlock();
+    hero.ignoreGravity = actor.getIsIgnoreGravity();
+    hero.flying = actor.getIsFlying();
+    hero.huge = actor.getIsHuge();
+    hero.shield = actor.getIsWithDefense();
+    hero.dead = hero.state == kDead;
+    hero.maxLeftX = actor.getMaxLeftPosX();
+    const VXHeroType* row = heroTypeRow(hero.type);
+    const VXHeroType& type = row != nullptr ? *row : kHeroTypes[0];
+    hero.maxHp = type.hp;
+    hero.widthFactor = type.collideWidthFactor;
+    hero.heightFactor = type.collideHeightFactor;
+    hero.typeScale = type.armatureScale;
+    if (const engine::Armature* armature = actor.getArmature()) {
+        hero.art = armature->getContentSize();
+        hero.armatureScale = armature->getScaleX();
+    }
+    hero.hugeScaled = hero.huge && hero.armatureScale > hero.typeScale;
+    if (control != nullptr) {
+        hero.pendingSlide = control->pendingSlide;
+    }
+    return hero;
+}
+
+Box snapshotBox(const VXBox& box, uint32_t id) {
+    Box out;
+    out.pos = box.getPosition();
+    out.size = box.getContentSize();
+    out.type = box.getType();
+    out.speedScale = box.getSpeedScale();
+    out.pervious = box.getIsPervious();
+    out.id = id;
+    return out;
+}
+
+void changeContentSize(Hero& hero, int kind) {
+    const float width = hero.art.width * hero.armatureScale * hero.widthFactor;
+    float height = hero.art.height * hero.armatureScale * hero.heightFactor;
+    if (kind == 1) {
+        height /= 2.0f;
+    }
+    hero.size = engine::Size(width, height);
+}
+
+void updateState(Hero& hero, int state, bool force) {
+    const int current = hero.state;
+    if (current == kDead) {
+        return;
+    }
+    if (state == current && !force && state != kJump) {
+        return;
+    }
+    if (current == kSlide && state == kRun && !force) {
+        return;
+    }
+    if (current == kFly && state != kJump) {
+        return;
+    }
+    changeContentSize(hero, state == kSlide ? 1 : 0);
+    hero.state = state;
+    if (state == kDead) {
+        hero.dead = true;
+    } else if (state == kGlide) {
+        hero.speed = 0.0f;
+        hero.gravity = kGlideGravity;
+    }
+}
+
+void jump(Hero& hero, float speed) {
+    if (hero.flying) {
+        return;
+    }
+    if (!(hero.speed == 0.0f || hero.jumpCount < hero.maxJumps)) {
+        return;
+    }
+    if (speed == 0.0f) {
+        hero.speed = static_cast<float>(hero.baseJump - 50 * hero.jumpCount);
+        ++hero.jumpCount;
+    } else {
+        hero.speed = speed;
+        hero.jumpCount = 0;
+    }
+    hero.onLand = false;
+    if (hero.jumpCount >= 3) {
+        updateState(hero, kJumpThird, false);
+    } else if (hero.jumpCount == 2) {
+        updateState(hero, kJumpSecond, false);
+    } else {
+        updateState(hero, kJump, false);
+    }
+}
+
+void huge(Hero& hero, int frames) {
+    if (hero.huge) {
+        return;
+    }
+    hero.huge = true;
+    hero.hugeScaled = true;
+    hero.hugeFrames = frames;
+    hero.armatureScale = hero.typeScale * kHugeScale;
+    changeContentSize(hero, hero.state == kSlide ? 1 : 2);
+}
+
+bool inputPossible(const Hero& hero, Input input) {
+    switch (input) {
+        case Input::None:
+            return true;
+        case Input::JumpDown:
+            return !hero.jumpHeld;
+        case Input::JumpUp:
+            return hero.jumpHeld;
+        case Input::SlideDown:
+            return !hero.slideHeld;
+        case Input::SlideUp:
+            return hero.slideHeld;
+    }
+    return false;
+}
+
+void applyInput(Hero& hero, Input input) {
+    if (!inputPossible(hero, input) || input == Input::None) {
+        return;
+    }
+    const bool down = input == Input::JumpDown || input == Input::SlideDown;
+    bool& finger =
+        input == Input::JumpDown || input == Input::JumpUp ? hero.jumpHeld : hero.slideHeld;
+    if (down) {
+        // Refused touches (dead, flying) are not claimed: the finger is down but its release
+        // reaches nobody.
+        if (hero.dead || hero.flying) {
+            return;
+        }
+        finger = true;
+        if (input == Input::SlideDown) {
+            if (hero.state == kJump || hero.state == kJumpThird || hero.state == kJumpSecond) {
+                hero.pendingSlide = true;
+            } else if (!hero.flying) {
+                updateState(hero, kSlide, false);
+            }
+        } else if (hero.type == 2 && hero.jumpCount == 2 && hero.gravity != kGlideGravity) {
+            updateState(hero, kGlide, false);
+        } else {
+            jump(hero, 0.0f);
+        }
+        return;
+    }
+    finger = false;
+    if (hero.flying) {
+        return;
+    }
+    if (hero.state == kSlide) {
+        updateState(hero, kRun, true);
+    }
+    if (hero.type == 2 && hero.gravity == kGlideGravity) {
+        hero.gravity = kGravity;
+    }
+}
+
+void heroStep(Hero& hero, const BoxView& boxes, Motion& motion, float dt, float screenWidth,
+              StepEvents& events) {
+    if (hero.dead) {
+        return;
+    }
+    if (!std::isfinite(dt) || dt < 0.0f) {
+        dt = 0.0f;
+    }
+    const engine::Rect before = hero.bounds();
+    updateGravityEffect(hero, dt);
+    updateCollide(hero, boxes, motion, dt, events);
+
+    if (before.maxX() <= 0.0f || before.minX() >= screenWidth) {
+        hero.ignoreGravity = true;
+        float x = hero.pos.x;
+        if (x < -kParkMargin) {
+            x = -kParkMargin;
+        } else if (x > screenWidth + kParkMargin) {
+            x = screenWidth + kParkMargin;
+        }
+        hero.pos = engine::Vec2(x, kParkY);
+    } else {
+        hero.ignoreGravity = false;
+    }
+    if (before.maxX() <= 0.0f || before.maxY() <= 0.0f) {
+        hero.hp = 0;
+    }
+    if (hero.hp == 0) {
+        death(hero);
+    }
+}
+
+void extraSpeed(Motion& motion, int frames, float extra) {
+    if (motion.boostFrames > 0) {
+        motion.speed = motion.baseSpeed;
+    }
+    motion.speed += extra;
+    motion.boostFrames = frames;
+}
+
+void actionStep(Hero& hero, Motion& motion) {
+    if (motion.boostFrames > 0 && --motion.boostFrames == 0) {
+        motion.speed = motion.baseSpeed;
+    }
+    if (hero.hugeFrames > 0 && --hero.hugeFrames == 0 && hero.huge) {
+        hero.huge = false;
+        hero.hugeScaled = false;
+        hero.armatureScale = hero.typeScale;
+        changeContentSize(hero, hero.state == kSlide ? 1 : 0);
+    }
+}
+
+void rampSpeed(Motion& motion) {
+    if (motion.speed < world::kSpeedCeiling) {
+        motion.speed += world::kSpeedRampPerFrame;
+    } else {
+        motion.speed = world::kSpeedCeiling;
+    }
+}
+
+void controlStep(Hero& hero) {
+    if (hero.state == kRun && hero.pendingSlide) {
+        if (!hero.flying) {
+            updateState(hero, kSlide, false);
+        }
+        hero.pendingSlide = false;
+    }
+}
+
+void scrollBoxes(std::vector<Box>& boxes, const Motion& motion, float dt) {
+    dt = dt >= 0.0f ? std::min(dt, world::kMaxFrameTime) : 0.0f;
+    const float d = motion.speed * dt;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        Box& box = boxes[i];
+        box.pos.x = box.pos.x - d * box.speedScale;
+        if (box.pos.x + box.size.width / 2.0f > 0.0f) {
+            boxes[kept++] = box;
+        }
+    }
+    boxes.resize(kept);
+}
+
+void stepFrame(Hero& hero, std::vector<Box>& boxes, Motion& motion, Input input, float dt,
+               float screenWidth, StepEvents& events) {
+    applyInput(hero, input);
+    actionStep(hero, motion);
+    scrollBoxes(boxes, motion, dt);
+    rampSpeed(motion);
+    const BoxView view{boxes.data(), boxes.size(), nullptr, 0};
+    if (hero.stepsAfterControl) {
+        controlStep(hero);
+        heroStep(hero, view, motion, dt, screenWidth, events);
+    } else {
+        heroStep(hero, view, motion, dt, screenWidth, events);
+        controlStep(hero);
+    }
+}
+
+int framesFor(float seconds, float dt) {
+    if (!(seconds > 0.0f) || !(dt > 0.0f)) {
+        return 1;
+    }
+    // The engine's interval actions sum frame times in double and end within a millionth.
+    constexpr double kEndSlack = 1e-6;
+    double elapsed = 0.0;
+    int frames = 0;
+    while (elapsed / static_cast<double>(seconds) < 1.0 - kEndSlack && frames < 1000000) {
+        elapsed += static_cast<double>(dt);
+        ++frames;
+    }
+    return frames;
+}
+
+void PowerClock::observe(const VXActor& actor, uint64_t framesRun) {
+    const bool huge = actor.getIsHuge();
+    if (huge && !huge_) {
+        const VXHeroType* row = heroTypeRow(actor.getType());
+        const float typeScale = row != nullptr ? row->armatureScale : kHeroTypes[0].armatureScale;
+        const engine::Armature* armature = actor.getArmature();
+        const bool scaled = armature != nullptr && armature->getScaleX() > typeScale;
+        const float dt = static_cast<float>(1.0 / 60.0);
+        startFrame_ = framesRun == 0 ? 0 : framesRun - 1;
+        length_ = framesFor(scaled ? kGiantSeconds : kProtectionSeconds, dt);
+    }
+    huge_ = huge;
+}
+
+int PowerClock::hugeFramesLeft(uint64_t nextFrame) const {
+    if (!huge_) {
+        return 0;
+    }
+    const auto passed = static_cast<int64_t>(nextFrame) - static_cast<int64_t>(startFrame_) - 1;
+    const int64_t left = length_ - passed;
+    return left > 0 ? static_cast<int>(left) : 1;
+}
+
+}  // namespace desktop::sim

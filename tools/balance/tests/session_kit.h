@@ -1,0 +1,42 @@
+#pragma once
+// Whole game sessions for the bot's and the tools' tests: the desktop session on the real asset
+// pack with a simulated clock and a private data folder. The game keeps process-wide state
+// (hearts, menus already shown) that a new session does not reset, so every session runs in a
+// child process of its own (inChild).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Session.h"
+
+class VXActor;
+class VXControlLayer;
+class VXMapLayer;
+
+namespace balancetest {
+
+// Runs `body` in a forked child and returns what it returned (false when the child crashed or
+// was killed). Its output goes to the test's output.
+bool inChild(const std::function<bool()>& body);
+
+// A session of a new player (data folder removed at the end).
+class TestSession {
+  public:
+    explicit TestSession(uint64_t seed);
+    ~TestSession();
+    desktop::Session& session() { return *session_; }
+    // Straight into a run of `mode` with `hero`, past the tutorial; false when none came.
+    bool startRun(int mode, int hero);
+
+  private:
+    std::string dataDir_;
+    std::unique_ptr<desktop::Session> session_;
+};
+
+VXControlLayer* control();
+VXMapLayer* map();
+VXActor* actor();
+
+}  // namespace balancetest
