@@ -25,10 +25,9 @@ namespace desktop {
 
 namespace {
 
-// Touch ids of the bot's fingers: one for taps on screens, one each for the held run buttons.
-constexpr int kTapFinger = 2001;
-constexpr int kJumpFinger = 2002;
-constexpr int kSlideFinger = 2003;
+constexpr int kTapFinger = kBotTapFinger;
+constexpr int kJumpFinger = kBotJumpFinger;
+constexpr int kSlideFinger = kBotSlideFinger;
 
 // Frames a new screen is left alone before the bot taps it (its slide-ins and fades run).
 constexpr uint64_t kSettleFrames = 45;
@@ -48,6 +47,7 @@ constexpr uint64_t kMagnetEvery = 60 * 20;
 constexpr float kPlaneSpeedScale = 1.5f;
 // A plan that cannot be made free of trouble is searched again after this many frames.
 constexpr uint64_t kSearchAgain = 10;
+constexpr int kDyingEffort = 20;
 // The picture of a plane's warning, and how long after it the plane comes.
 constexpr char kWarningFrame[] = "PPlane11.png";
 constexpr float kWarningSeconds = 1.5f + 0.2f + 0.6f;
@@ -133,10 +133,8 @@ void gather(engine::Node* node, std::vector<std::pair<std::string, std::string>>
     }
 }
 
-// Box types the look ahead needs besides the solid ones: the props that change the hero.
 bool mattersAhead(const VXBox& box) {
-    const int type = box.getType();
-    return !box.getIsPervious() || type == 13 || type == 14 || type == 17;
+    return sim::changesTheWay(box.getType(), box.getIsPervious());
 }
 
 float frameTime() {
@@ -518,6 +516,32 @@ void Bot::readTrack(VXMapLayer& map, const sim::Hero& hero, uint64_t nextFrame) 
         }
         seen_.push_back(sim::snapshotBox(*box, nextBoxId_++));
     }
+    // Bricks sink once landed on, straight down at a steady pace: one lower than it was at the
+    // last look sinks on.
+    std::vector<std::pair<std::size_t, float>> sinking;
+    std::vector<Brick> bricks;
+    std::size_t index = 0;
+    for (VXBox* box : *map.getBoxArray()) {
+        if (box == nullptr || box->getIsRemove() || box->getIsFlyToDie() || !mattersAhead(*box)) {
+            continue;
+        }
+        const float half = box->getContentSize().width / 2.0f;
+        if (box->getPositionX() + half < heroLeft - 10.0f) {
+            continue;
+        }
+        if (box->getType() == 19) {
+            const float y = box->getPositionY();
+            for (const Brick& b : bricks_) {
+                if (b.node == box && b.y > y && nextFrame > b.frame) {
+                    sinking.emplace_back(index,
+                                         (b.y - y) / static_cast<float>(nextFrame - b.frame));
+                }
+            }
+            bricks.push_back({box, y, nextFrame});
+        }
+        ++index;
+    }
+    bricks_ = std::move(bricks);
     for (Warning& w : warnings_) {
         w.onTrack = false;
     }
@@ -535,6 +559,9 @@ void Bot::readTrack(VXMapLayer& map, const sim::Hero& hero, uint64_t nextFrame) 
     }
     track_.build(hero, seen_, arrivals_, motion, map.roadEndX, kTable, dt,
                  engine::Stage::instance().getVisibleSize().width);
+    for (const auto& [i, rate] : sinking) {
+        track_.setSinking(i, rate);
+    }
     trackBase_ = nextFrame;
 }
 
@@ -651,7 +678,7 @@ void Bot::steer(Session& session, VXControlLayer* control) {
     const bool deviated = !onPlan(hero, next);
     // The table knows the map's speed frame by frame; a boost it did not foresee moves the
     // whole track, and the table is taken again.
-    const bool speedOff = planned_ && k < track_.frames && track_.speedAt(k) != speed;
+    const bool speedOff = planned_ && k < track_.frames && track_.speedBefore(k) != speed;
     bool search = false;
     if (!planned_ || deviated || speedOff || k + kHorizon > track_.frames) {
         const std::vector<PlanStep> kept = plan_.steps;
@@ -705,7 +732,10 @@ void Bot::steer(Session& session, VXControlLayer* control) {
         if (k == 0) {
             start.motion = track_.motion;
         }
-        plan_ = planner_.plan(start, track_, k, k + kHorizon, config_.planBudget);
+        // A plan that dies gets many times the effort: it is rare, and it is the end.
+        const int budget =
+            planned_ && !plan_.alive ? config_.planBudget * kDyingEffort : config_.planBudget;
+        plan_ = planner_.plan(start, track_, k, k + kHorizon, budget);
         ++plans_;
         planFrames_ += static_cast<uint64_t>(planner_.lastCost());
         // A plan that lives through its trouble is searched again once the trouble is near;

@@ -28,6 +28,11 @@ namespace desktop {
 
 class Session;
 
+// Touch ids of the bot's fingers: one for taps on screens, one each for the held run buttons.
+inline constexpr int kBotTapFinger = 2001;
+inline constexpr int kBotJumpFinger = 2002;
+inline constexpr int kBotSlideFinger = 2003;
+
 struct BotConfig {
     int runs = 0;  // stop after this many finished runs; 0: never
     int mode = 0;  // mode button to choose in the start menu: 0 normal, 1 fast, 2 bounty
@@ -142,6 +147,13 @@ class Bot {
         bool onTrack = false;  // its plane is in the track's table
     };
     std::vector<Warning> warnings_;
+    // Bricks at the last look at the track, to tell a sinking one.
+    struct Brick {
+        const void* node = nullptr;
+        float y = 0.0f;
+        uint64_t frame = 0;
+    };
+    std::vector<Brick> bricks_;
     bool warningsChanged_ = false;
     sim::PowerClock power_;
     // A spring's boost: the frame it began in (0: none seen).

@@ -15,7 +15,7 @@ constexpr int kDecisionWindow = 60;
 constexpr int kStride = 3;
 // A try in trouble is followed this many frames past it, enough to see a hold become a fall off
 // the screen's edge.
-constexpr int kPastTrouble = 45;
+constexpr int kPastTrouble = 20;
 // Moves in a row the search tries (a jump, an air jump, a slide after landing).
 constexpr int kMaxDepth = 3;
 // The hero's box is widened by this much when boxes are sorted out for a frame's contact test.
@@ -57,6 +57,32 @@ int movesFrom(const sim::Hero& hero, sim::Input* out) {
 
 }  // namespace
 
+float sunkY(const PlanTrack& t, const TrackRun& run, std::size_t i, int k, float y) {
+    const float half = t.boxes[i].size.height / 2.0f;
+    if (t.sinkRate[i] != 0.0f) {
+        // Sinking before the track was taken: on, straight down, until its top is at 0.
+        y = std::max(y - t.sinkRate[i] * static_cast<float>(k + 1), -half);
+    }
+    for (int s = 0; s < run.sinkCount; ++s) {
+        const Sink& sink = run.sinks[s];
+        if (sink.box != t.boxes[i].id || k < sink.start) {
+            continue;
+        }
+        // The move-by's progress, its elapsed time summed frame by frame as the engine sums it.
+        const auto seconds = static_cast<double>(static_cast<float>(sink.top / 40));
+        double elapsed = 0.0;
+        for (int f = sink.start; f <= k; ++f) {
+            elapsed += static_cast<double>(t.dt);
+        }
+        double progress = seconds > 0.0 ? elapsed / seconds : 1.0;
+        if (progress >= 1.0 - 1e-6) {
+            progress = 1.0;
+        }
+        y += static_cast<float>(-sink.top) * static_cast<float>(progress);
+    }
+    return y;
+}
+
 bool pressGlides(const sim::Hero& hero) {
     return hero.type == 2 && hero.jumpCount == 2 && hero.gravity != 100.0f;
 }
@@ -64,29 +90,46 @@ bool pressGlides(const sim::Hero& hero) {
 void PlanTrack::build(const sim::Hero& hero, const std::vector<sim::Box>& now,
                       const std::vector<Arrival>& arrivals, const sim::Motion& start,
                       float trackEnd, int count, float frameTime, float width) {
+    // The map's own ramp, frame by frame, with the boost running out.
+    const auto n = static_cast<std::size_t>(std::max(count, 0));
+    std::vector<float> speeds(n);
+    std::vector<float> speedsBefore(n);
+    sim::Motion m = start;
+    for (std::size_t k = 0; k < n; ++k) {
+        speedsBefore[k] = m.speed;
+        if (m.boostFrames > 0 && --m.boostFrames == 0) {
+            m.speed = m.baseSpeed;
+        }
+        speeds[k] = m.speed;
+        sim::rampSpeed(m);
+    }
+    build(hero, now, arrivals, start, speeds, speedsBefore, trackEnd, frameTime, width);
+}
+
+void PlanTrack::build(const sim::Hero& hero, const std::vector<sim::Box>& now,
+                      const std::vector<Arrival>& arrivals, const sim::Motion& start,
+                      const std::vector<float>& speeds, const std::vector<float>& speedsBefore,
+                      float trackEnd, float frameTime, float width) {
     dt = frameTime;
     screenWidth = width;
     motion = start;
-    frames = std::max(count, 0);
+    frames = static_cast<int>(speeds.size());
     boxes.clear();
     born.clear();
+    sinkRate.clear();
     x.clear();
     const auto n = static_cast<std::size_t>(frames);
     scroll.assign(n, 0.0f);
-    speed.assign(n, 0.0f);
+    speed = speeds;
+    before = speedsBefore;
+    before.resize(n, 0.0f);
     narrow.assign(n * kNarrowSlots, 0);
     narrowCount.assign(n, 0);
     wide.assign(n * kWideSlots, 0);
     wideCount.assign(n, 0);
     const float step = dt >= 0.0f ? std::min(dt, world::kMaxFrameTime) : 0.0f;
-    sim::Motion m = start;
     for (std::size_t k = 0; k < n; ++k) {
-        if (m.boostFrames > 0 && --m.boostFrames == 0) {
-            m.speed = m.baseSpeed;
-        }
-        speed[k] = m.speed;
-        scroll[k] = m.speed * step;
-        sim::rampSpeed(m);
+        scroll[k] = speed[k] * step;
     }
     int firstNear = frames;
     for (const sim::Box& box : now) {
@@ -112,6 +155,7 @@ void PlanTrack::addBox(const sim::Box& box, int first, bool afterStep, int& firs
     const auto i = static_cast<uint16_t>(boxes.size());
     boxes.push_back(box);
     born.push_back(first);
+    sinkRate.push_back(0.0f);
     const auto n = static_cast<std::size_t>(frames);
     x.resize(x.size() + n);
     float* column = x.data() + static_cast<std::size_t>(i) * n;
@@ -192,6 +236,9 @@ bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::St
         }
         near.push_back(box);
         near.back().pos.x = bx;
+        if (t.sinkRate[i] != 0.0f || run.sinkCount > 0) {
+            near.back().pos.y = sunkY(t, run, i, k, box.pos.y);
+        }
     };
     const bool narrowZone = left >= kHeroZoneLeft && right <= kHeroZoneRight;
     const bool wideZone = left >= kWideZoneLeft && right <= kWideZoneRight;
@@ -224,6 +271,9 @@ bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::St
         if (run.removedCount < static_cast<int>(std::size(run.removed))) {
             run.removed[run.removedCount++] = events.removed[i];
         }
+    }
+    if (events.sinkBox >= 0 && run.sinkCount < static_cast<int>(std::size(run.sinks))) {
+        run.sinks[run.sinkCount++] = {static_cast<uint32_t>(events.sinkBox), k + 1, events.sinkTop};
     }
     if (hero.onBlock) {
         ++run.blockedFrames;
@@ -333,16 +383,16 @@ bool Planner::seenBefore(int depth, int k, const Node& node) {
     uint64_t key = 1469598103934665603ull;
     key = mix(key, depth);
     key = mix(key, k);
-    key = mix(key, std::lround(h.pos.y * 4.0f));
-    key = mix(key, std::lround(h.pos.x * 2.0f));
-    key = mix(key, std::lround(h.speed / 4.0f));
-    key = mix(key, std::lround(h.gravity));
+    key = mix(key, static_cast<int64_t>(h.pos.y * 4.0f));
+    key = mix(key, static_cast<int64_t>(h.pos.x * 2.0f));
+    key = mix(key, static_cast<int64_t>(h.speed * 0.25f));
+    key = mix(key, static_cast<int64_t>(h.gravity));
     key = mix(key, h.jumpCount * 16 + h.state);
     key = mix(key, (h.jumpHeld ? 1 : 0) | (h.slideHeld ? 2 : 0) | (h.pendingSlide ? 4 : 0) |
                        (h.onLand ? 8 : 0) | (h.shield ? 16 : 0) | (h.huge ? 32 : 0) |
                        (node.jumpReleaseAt > k ? 64 : 0));
     key = mix(key, node.removedCount);
-    key = mix(key, std::lround(node.extraShift));
+    key = mix(key, static_cast<int64_t>(node.extraShift));
     // The slot's pass number rides in the low bits, so a new pass needs no clearing.
     key = (key & ~uint64_t{0xffff}) | pass_;
     const std::size_t mask = seen_.size() - 1;

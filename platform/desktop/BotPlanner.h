@@ -35,11 +35,22 @@ struct PlanTrack {
     void build(const sim::Hero& hero, const std::vector<sim::Box>& now,
                const std::vector<Arrival>& arrivals, const sim::Motion& motion, float trackEnd,
                int frames, float dt, float screenWidth);
+    // The same with the map's speed of every frame given (as a recorded session had it): the
+    // speed it moves by, and the speed as it reads before the frame.
+    void build(const sim::Hero& hero, const std::vector<sim::Box>& now,
+               const std::vector<Arrival>& arrivals, const sim::Motion& motion,
+               const std::vector<float>& speeds, const std::vector<float>& speedsBefore,
+               float trackEnd, float dt, float screenWidth);
     // Adds boxes placed since (the map's speed unchanged), and the track's end as it stands
     // before frame `k`. Returns the first frame in which one of them can be near the hero.
     int append(const sim::Hero& hero, const std::vector<Arrival>& arrivals, float trackEnd, int k);
+    // Box `i` sinks `rate` pixels a frame from frame 0 (a brick the hero landed on before).
+    void setSinking(std::size_t i, float rate) { sinkRate[i] = rate; }
     // The map's speed for frame k (the speed it moves by in that frame).
     float speedAt(int k) const { return speed[static_cast<std::size_t>(k)]; }
+    // The map's speed as it reads before frame k (a boost that runs out in the frame's actions
+    // still counts).
+    float speedBefore(int k) const { return before[static_cast<std::size_t>(k)]; }
     // Box i's x after frame k's map step.
     float xAt(std::size_t i, int k) const {
         return x[i * static_cast<std::size_t>(frames) + static_cast<std::size_t>(k)];
@@ -49,9 +60,12 @@ struct PlanTrack {
     static constexpr int kWideSlots = 24;
     std::vector<sim::Box> boxes;  // in array order; arrivals after the boxes there now
     std::vector<int> born;        // first frame of each box
-    std::vector<float> x;         // box-major: see xAt
-    std::vector<float> scroll;    // the map's distance of frame k
-    std::vector<float> speed;     // and its speed
+    // A brick already sinking when the track was taken: pixels a frame (0 for everything else).
+    std::vector<float> sinkRate;
+    std::vector<float> x;       // box-major: see xAt
+    std::vector<float> scroll;  // the map's distance of frame k
+    std::vector<float> speed;   // and its speed
+    std::vector<float> before;  // and the speed as it reads before the frame
     // The boxes that can be near a hero running at its place in frame k (narrow), or anywhere
     // it can be while it lives (wide), in array order; a count past the slots means "ask
     // every box".
@@ -70,18 +84,30 @@ struct PlanTrack {
     void setTrackEnd(const sim::Hero& hero, float trackEnd, int k);
 };
 
+// A brick sinking under the hero's landing, as the engine's move-by action moves it.
+struct Sink {
+    uint32_t box = 0;
+    int start = 0;  // the first frame the move runs in
+    int top = 0;    // it moves down by this much in (top / 40) whole seconds
+};
+
 // A hero on its way over a PlanTrack, and what it has done to the track.
 struct TrackRun {
     sim::Hero hero;
     sim::Motion motion;
     float extraShift = 0.0f;  // scroll the table does not know of (a spring's boost)
     int jumpReleaseAt = -1;   // the frame whose start lifts the jump finger of a tap
-    uint32_t removed[16] = {};
+    uint32_t removed[12] = {};
     int removedCount = 0;
+    Sink sinks[3];
+    int sinkCount = 0;
     int blockedFrames = 0;  // frames a box held the hero back
     int heldFrames = 0;     // of them, the last ones in a row
     bool flies = false;
 };
+
+// Box i's y in frame k of `run`: where the table has it, moved down by its sinking.
+float sunkY(const PlanTrack& track, const TrackRun& run, std::size_t i, int k, float y);
 
 // Whether a jump press now starts a glide (hero 2's third press), which is held, rather than a
 // jump, which is a tap: the finger lifts in the next frame.
@@ -97,6 +123,9 @@ bool advance(const PlanTrack& track, TrackRun& run, int k, sim::Input input,
 struct PlanStep {
     int frame = 0;  // a frame of the plan's track
     sim::Input input = sim::Input::None;
+    // A finger lifted that no longer did anything (TrackSearch.h): given before the frame's
+    // own input, at no cost.
+    bool idleLift = false;
 };
 
 struct Plan {

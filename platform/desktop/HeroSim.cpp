@@ -230,9 +230,17 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
                 events.blockedBy = type;
                 events.troubleId = box.id;
             } else {
-                // showCollideEffect: springs and bricks stay, everything else with a burst goes.
+                // showCollideEffect: springs and bricks stay, everything else with a burst goes;
+                // a brick starts sinking.
                 if (type != 8 && type != 19 && hasBurst(type)) {
                     markRemoved(events, box);
+                }
+                if (type == 19 && events.sinkBox < 0) {
+                    const int top = static_cast<int>(box.pos.y + box.size.height / 2.0f);
+                    if (top > 0) {
+                        events.sinkBox = static_cast<int>(box.id);
+                        events.sinkTop = top;
+                    }
                 }
                 p.y += static_cast<float>(oy);
                 if (type == 8) {

@@ -48,6 +48,12 @@ struct Box {
 // VXBox::getBoxRect.
 engine::Rect boxRect(const Box& box);
 
+// Whether a box of `type` can change the hero's way: the solid ones, and the props that give
+// it a flight, the giant form or a shield (coins and the rest only score).
+inline bool changesTheWay(int type, bool pervious) {
+    return !pervious || type == 13 || type == 14 || type == 17;
+}
+
 // What a step did to the world and the run besides moving the hero.
 struct StepEvents {
     // Boxes the hero took, smashed or broke: they touch nothing from now on.
@@ -59,7 +65,11 @@ struct StepEvents {
     int hitBy = -1;           // the type of box that hit (6 spikes, 7 a plane)
     int blockedBy = -1;       // the type of box that stopped the hero
     uint32_t troubleId = 0;   // the id of the box that hit or stopped it
-    int score = 0;            // points of the items taken
+    // A brick landed on (or struck from below) starts sinking: its id, and how far its top is
+    // above the screen's bottom (it sinks that far, 40 pixels a second in whole seconds).
+    int sinkBox = -1;
+    int sinkTop = 0;
+    int score = 0;  // points of the items taken
 };
 
 // The hero's state and the fingers on its buttons.

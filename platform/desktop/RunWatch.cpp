@@ -8,6 +8,7 @@
 #include "hud/VXGameHud.h"
 #include "player/VXActor.h"
 #include "run/VXControlLayer.h"
+#include "world/VXBox.h"
 #include "world/VXMapLayer.h"
 
 namespace desktop {
@@ -60,6 +61,7 @@ void RunWatch::observe(uint64_t frame) {
         runs_.push_back(run);
         active_ = true;
         wasDead_ = false;
+        heroWasDead_ = false;
         died_ = false;
     }
     RunRecord& run = runs_.back();
@@ -80,6 +82,14 @@ void RunWatch::observe(uint64_t frame) {
     if (control->getGuideOver()) {
         run.ended = "tutorial";
     }
+    // A revived hero's step runs after the control layer's, which then sees the death a frame
+    // later: the hero's own state tells the frame it died in.
+    VXActor* hero = control->getActor();
+    const bool heroDead = hero != nullptr && hero->getActorState() == 8;
+    if ((control->isDead || heroDead) && !heroWasDead_) {
+        recordDeath(*control, frame);
+    }
+    heroWasDead_ = control->isDead || heroDead;
     if (control->isDead) {
         died_ = true;
     } else if (wasDead_) {
@@ -89,6 +99,86 @@ void RunWatch::observe(uint64_t frame) {
         }
     }
     wasDead_ = control->isDead;
+    if (!control->isDead) {
+        watchHold(*control);
+    }
+}
+
+void RunWatch::watchHold(VXControlLayer& control) {
+    VXActor* actor = control.getActor();
+    VXMapLayer* map = control.getMapLayer();
+    if (actor == nullptr || map == nullptr || !actor->getIsOnBlock()) {
+        if (actor != nullptr && actor->getIsOnLand() && !actor->getIsOnBlock()) {
+            holdType_ = -1;
+        }
+        return;
+    }
+    // The box at the hero's right side holds it back (a bar over it, for a hero under bars).
+    engine::Rect reach = actor->getBoundingBox();
+    reach.size.width += 2.0f;
+    for (VXBox* box : *map->getBoxArray()) {
+        if (box != nullptr && !box->getIsPervious() && box->getType() > 3 &&
+            box->getBoxRect().intersectsRect(reach)) {
+            holdType_ = box->getType();
+            return;
+        }
+    }
+    for (VXBox* box : *map->getBoxArray()) {
+        if (box != nullptr && !box->getIsPervious() && box->getBoxRect().intersectsRect(reach)) {
+            holdType_ = box->getType();
+            return;
+        }
+    }
+}
+
+void RunWatch::recordDeath(VXControlLayer& control, uint64_t frame) {
+    RunRecord& run = runs_.back();
+    ++run.revivalOffers;
+    DeathRecord death;
+    death.frame = frame == 0 ? 0 : frame - 1;
+    death.distance = control.distance;
+    VXActor* actor = control.getActor();
+    VXMapLayer* map = control.getMapLayer();
+    if (map != nullptr) {
+        death.mapLevel = map->getMapLevel();
+    }
+    if (actor != nullptr) {
+        const engine::Vec2 at = actor->getPosition();
+        death.heroX = at.x;
+        death.heroY = at.y;
+        const engine::Rect body = actor->getBoundingBox();
+        // Off the screen's left edge the hero is parked high up (x -100, y 420); fallen, low.
+        if (body.maxY() <= 0.0f) {
+            death.cause = "gap";
+        } else if (at.x < 0.0f) {
+            death.cause = "pushed";
+            death.boxType = holdType_;
+        } else {
+            death.cause = "hit";
+        }
+        if (map != nullptr) {
+            for (VXBox* box : *map->getBoxArray()) {
+                if (box == nullptr || box->getIsPervious() || box->getType() == 11) {
+                    continue;
+                }
+                const engine::Rect r = box->getBoxRect();
+                if (r.maxX() < -50.0f || r.minX() > 700.0f) {
+                    continue;
+                }
+                death.around.push_back(
+                    {box->getType(), r.origin.x, r.origin.y, r.size.width, r.size.height});
+                // What hit it is the spike or the plane touching it (a plane is gone after).
+                if (death.cause == "hit" && (box->getType() == 6 || box->getType() == 7) &&
+                    r.intersectsRect(body)) {
+                    death.boxType = box->getType();
+                }
+            }
+        }
+        if (death.cause == "hit" && death.boxType < 0) {
+            death.boxType = 7;  // a plane bursts on the hit; nothing else hurts
+        }
+    }
+    run.deaths.push_back(std::move(death));
 }
 
 void RunWatch::close(uint64_t frame, const std::string& how) {

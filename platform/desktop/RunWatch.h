@@ -13,6 +13,26 @@ class VXControlLayer;
 
 namespace desktop {
 
+// How and where the hero died (every death of a run, revived or not).
+struct DeathRecord {
+    uint64_t frame = 0;  // the frame it died in (the session's frame count after it, minus 1)
+    int distance = 0;    // metres
+    int mapLevel = 0;
+    // "gap" (fell off the bottom), "pushed" (held back by a box until carried off the left
+    // edge), "hit" (spikes or a plane without a shield).
+    std::string cause;
+    int boxType = -1;  // the box that held it back or hit it; -1 for a gap
+    float heroX = 0.0f;
+    float heroY = 0.0f;
+    // The boxes near the hero in its last frame: type and rectangle (left, bottom, width,
+    // height) in screen coordinates.
+    struct Box {
+        int type;
+        float x, y, w, h;
+    };
+    std::vector<Box> around;
+};
+
 struct RunRecord {
     int mode = 0;
     int hero = 0;
@@ -31,6 +51,9 @@ struct RunRecord {
     // "results" (died and confirmed the results), "home" (left from the pause dialog),
     // "tutorial" (the first run's guide ended it), "unfinished" (the session ended mid-run).
     std::string ended = "unfinished";
+    // Kept for the tools; the report of a session leaves them out.
+    std::vector<DeathRecord> deaths;
+    int revivalOffers = 0;  // the offer opens at every death
 };
 
 class RunWatch {
@@ -57,9 +80,15 @@ class RunWatch {
 
     std::vector<RunRecord> runs_;
     bool active_ = false;
+    // What held the hero back in the frames before (it is carried off the screen's edge later).
+    void watchHold(VXControlLayer& control);
+    void recordDeath(VXControlLayer& control, uint64_t frame);
+
+    int holdType_ = -1;
     const void* scene_ = nullptr;        // the running scene at the last observe()
     VXControlLayer* control_ = nullptr;  // its control layer, or nullptr
     bool wasDead_ = false;
+    bool heroWasDead_ = false;
     bool died_ = false;
 };
 

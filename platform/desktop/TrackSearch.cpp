@@ -13,8 +13,9 @@ namespace {
 // survival.
 struct StateKey {
     float x, y, w, h, speed, gravity, armatureScale, mapSpeed, extraShift;
-    int32_t jumpCount, state, hp, hugeFrames, boostFrames, releaseDue, removedCount;
+    int32_t jumpCount, state, hp, hugeFrames, boostFrames, releaseDue, removedCount, sinkCount;
     uint32_t removed[16];
+    int32_t sinks[8];
     uint32_t flags;
 };
 
@@ -45,6 +46,11 @@ StateKey keyOf(const TrackRun& run, int k, float grid) {
     key.removedCount = run.removedCount;
     std::copy(run.removed, run.removed + run.removedCount, key.removed);
     std::sort(key.removed, key.removed + run.removedCount);
+    key.sinkCount = run.sinkCount;
+    for (int i = 0; i < run.sinkCount && i < 3; ++i) {
+        key.sinks[2 * i] = static_cast<int32_t>(run.sinks[i].box);
+        key.sinks[2 * i + 1] = run.sinks[i].start;
+    }
     key.flags = (h.onLand ? 1u : 0u) | (h.onBlock ? 2u : 0u) | (h.ignoreGravity ? 4u : 0u) |
                 (h.flying ? 8u : 0u) | (h.huge ? 16u : 0u) | (h.shield ? 32u : 0u) |
                 (h.dead ? 64u : 0u) | (h.hugeScaled ? 128u : 0u) | (h.jumpHeld ? 256u : 0u) |
@@ -142,6 +148,34 @@ void liftIdleFingers(sim::Hero& hero) {
     }
 }
 
+// How well placed a hero is to go on: flying, on the ground, free, at its running place.
+float health(const TrackRun& run) {
+    const sim::Hero& h = run.hero;
+    float score = 0.0f;
+    score += run.flies ? 4000.0f : 0.0f;
+    score += h.onLand ? 1000.0f : 0.0f;
+    score -= h.onBlock ? 500.0f : 0.0f;
+    score -= std::fabs(h.pos.x - h.maxLeftX);
+    return score;
+}
+
+// The indices of the `count` healthiest runs, healthiest first (ties: the earlier found).
+std::vector<std::size_t> healthiest(const std::vector<TrackRun>& runs, std::size_t count) {
+    std::vector<std::size_t> order(runs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    count = std::min(count, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
+                      order.end(), [&](std::size_t a, std::size_t b) {
+                          const float ha = health(runs[a]);
+                          const float hb = health(runs[b]);
+                          return ha != hb ? ha > hb : a < b;
+                      });
+    order.resize(count);
+    return order;
+}
+
 // The finger changes worth trying from `hero` in one frame (nothing first).
 int inputsFrom(const sim::Hero& hero, sim::Input* out) {
     int n = 0;
@@ -158,7 +192,74 @@ int inputsFrom(const sim::Hero& hero, sim::Input* out) {
     return n;
 }
 
+// The inputs of a path with the lifts of idle fingers written in, where the search took them.
+std::vector<PlanStep> withIdleLifts(const PlanTrack& track, const TrackRun& start, int from, int to,
+                                    const std::vector<PlanStep>& inputs) {
+    std::vector<PlanStep> out;
+    TrackRun run = start;
+    std::vector<sim::Box> near;
+    std::size_t next = 0;
+    for (int k = from; k < to; ++k) {
+        sim::Input input = sim::Input::None;
+        while (next < inputs.size() && inputs[next].frame == k) {
+            input = inputs[next].input;
+            out.push_back(inputs[next]);
+            ++next;
+        }
+        sim::StepEvents events;
+        bool trouble = false;
+        if (!advance(track, run, k, input, events, near, trouble)) {
+            break;
+        }
+        const bool jump = run.hero.jumpHeld;
+        const bool slide = run.hero.slideHeld;
+        liftIdleFingers(run.hero);
+        if (slide && !run.hero.slideHeld) {
+            out.push_back({k + 1, sim::Input::SlideUp, true});
+        }
+        if (jump && !run.hero.jumpHeld) {
+            out.push_back({k + 1, sim::Input::JumpUp, true});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const PlanStep& a, const PlanStep& b) {
+        if (a.frame != b.frame) {
+            return a.frame < b.frame;
+        }
+        return a.idleLift && !b.idleLift;
+    });
+    return out;
+}
+
 }  // namespace
+
+TrackRun playPath(const PlanTrack& track, const TrackRun& start, int from, int to,
+                  const std::vector<PlanStep>& steps, int& diedAt) {
+    TrackRun run = start;
+    diedAt = -1;
+    std::vector<sim::Box> near;
+    std::size_t next = 0;
+    for (int k = from; k < to; ++k) {
+        sim::Input input = sim::Input::None;
+        while (next < steps.size() && steps[next].frame <= k) {
+            if (steps[next].idleLift) {
+                sim::applyInput(run.hero, steps[next].input);
+            } else {
+                input = steps[next].input;
+            }
+            ++next;
+        }
+        sim::StepEvents events;
+        bool trouble = false;
+        if (!advance(track, run, k, input, events, near, trouble)) {
+            diedAt = k;
+            return run;
+        }
+        if (run.flies) {
+            return run;
+        }
+    }
+    return run;
+}
 
 TrackSearchResult searchAllInputs(const PlanTrack& track, const TrackRun& start, int from, int to,
                                   const TrackSearchLimits& limits) {
@@ -170,7 +271,9 @@ TrackSearchResult searchAllInputs(const PlanTrack& track, const TrackRun& start,
     }
     // Per frame, how each state came about: its parent in the frame before and the input.
     std::vector<std::vector<uint32_t>> parents;
-    std::vector<std::vector<sim::Input>> inputs;
+    std::vector<std::vector<sim::Input>> inputs_;
+    // For a frame cut down to its best states, each kept state's place in the full frame.
+    std::vector<std::vector<uint32_t>> remap;
     Frontier current;
     Frontier next;
     current.clear(1);
@@ -196,41 +299,68 @@ TrackSearchResult searchAllInputs(const PlanTrack& track, const TrackRun& start,
         }
         result.mostStates = std::max(result.mostStates, next.runs.size());
         parents.push_back(next.parent);
-        inputs.push_back(next.input);
+        inputs_.push_back(next.input);
         if (next.runs.empty()) {
             result.latestDeath = k;
             return result;
         }
         // A flight taken is the way out: the hero cannot be hurt through the rest of it.
-        std::size_t winner = next.runs.size();
-        for (std::size_t i = 0; i < next.runs.size() && winner == next.runs.size(); ++i) {
+        bool flew = false;
+        std::size_t winner = 0;
+        for (std::size_t i = 0; i < next.runs.size() && !flew; ++i) {
             if (next.runs[i].flies) {
+                flew = true;
                 winner = i;
             }
         }
-        if (winner == next.runs.size() && next.runs.size() > limits.maxStates) {
-            // Too many to follow: the first ones are kept (breadth first, so the earliest
-            // found), and the search is no longer complete.
+        if (!flew && next.runs.size() > limits.maxStates) {
+            // Too many to follow: the best placed are kept, and the search is no longer
+            // complete.
             result.complete = false;
-            next.runs.resize(limits.maxStates);
-            next.keys.resize(limits.maxStates);
+            std::vector<std::size_t> keep = healthiest(next.runs, limits.maxStates);
+            std::sort(keep.begin(), keep.end());
+            Frontier kept;
+            kept.runs.reserve(keep.size());
+            for (std::size_t i : keep) {
+                kept.runs.push_back(next.runs[i]);
+                kept.keys.push_back(next.keys[i]);
+                kept.parent.push_back(static_cast<uint32_t>(i));
+            }
+            // The kept states point back through their place in the full frame.
+            next.runs = std::move(kept.runs);
+            next.keys = std::move(kept.keys);
+            remap.push_back(std::move(kept.parent));
+        } else {
+            remap.emplace_back();
         }
         std::swap(current, next);
-        if (winner != current.runs.size() || k + 1 == to) {
-            if (winner == current.runs.size()) {
-                winner = 0;
-            }
+        if (flew || k + 1 == to) {
             result.found = true;
-            // Back through the frames for the inputs that led here.
-            std::size_t at = winner;
-            for (int j = static_cast<int>(parents.size()) - 1; j >= 0; --j) {
-                const sim::Input how = inputs[static_cast<std::size_t>(j)][at];
-                if (how != sim::Input::None) {
-                    result.steps.push_back({from + j, how});
-                }
-                at = parents[static_cast<std::size_t>(j)][at];
+            result.byFlight = flew;
+            // Back through the frames for the inputs that led to each of the first states.
+            std::vector<std::size_t> finals;
+            if (flew) {
+                finals.push_back(winner);
+            } else {
+                finals = healthiest(current.runs, limits.paths);
             }
-            std::reverse(result.steps.begin(), result.steps.end());
+            for (std::size_t at : finals) {
+                std::vector<PlanStep> inputs;
+                for (int j = static_cast<int>(parents.size()) - 1; j >= 0; --j) {
+                    // A frame cut down to its best states numbers them anew.
+                    if (!remap[static_cast<std::size_t>(j)].empty()) {
+                        at = remap[static_cast<std::size_t>(j)][at];
+                    }
+                    const sim::Input how = inputs_[static_cast<std::size_t>(j)][at];
+                    if (how != sim::Input::None) {
+                        inputs.push_back({from + j, how, false});
+                    }
+                    at = parents[static_cast<std::size_t>(j)][at];
+                }
+                std::reverse(inputs.begin(), inputs.end());
+                result.paths.push_back(withIdleLifts(track, start, from, k + 1, inputs));
+            }
+            result.steps = result.paths.front();
             return result;
         }
     }

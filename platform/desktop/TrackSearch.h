@@ -25,12 +25,17 @@ struct TrackSearchLimits {
     float grid = 0.0f;
     // Trouble (a hit, a box holding the hero back for long) ends a state as a death does.
     bool clean = false;
+    // Input sequences to give back when the search succeeds (from different final states).
+    std::size_t paths = 1;
 };
 
 struct TrackSearchResult {
-    bool found = false;            // an input sequence lives to `to`
-    bool complete = true;          // every state was followed (no limit cut the search)
-    std::vector<PlanStep> steps;   // the inputs of a sequence found, frame by frame
+    bool found = false;     // an input sequence lives to `to`
+    bool complete = true;   // every state was followed (no limit cut the search)
+    bool byFlight = false;  // the first sequence found takes a flight prop on the way
+    // The inputs of the sequences found, frame by frame, each with its idle fingers' lifts.
+    std::vector<std::vector<PlanStep>> paths;
+    std::vector<PlanStep> steps;   // the first of them
     std::size_t mostStates = 0;    // distinct states in the fullest frame
     uint64_t framesSimulated = 0;  // frames of the replica run
     int latestDeath = -1;          // when nothing lives: the frame the last hero alive died in
@@ -39,5 +44,15 @@ struct TrackSearchResult {
 // Searches frames [from, to) of `track` from `start` (the run before frame `from`).
 TrackSearchResult searchAllInputs(const PlanTrack& track, const TrackRun& start, int from, int to,
                                   const TrackSearchLimits& limits = {});
+
+// `steps` (a search's path) played from `start` over frames [from, to) as the search plays them;
+// the run before frame `to`, or the frame the hero died in via `diedAt` (-1: it lived).
+TrackRun playPath(const PlanTrack& track, const TrackRun& start, int from, int to,
+                  const std::vector<PlanStep>& steps, int& diedAt);
+
+// `steps` (a search's path) played from `start` over frames [from, to) as the search plays them;
+// the run before frame `to`, or the frame the hero died in via `diedAt` (-1: it lived).
+TrackRun playPath(const PlanTrack& track, const TrackRun& start, int from, int to,
+                  const std::vector<PlanStep>& steps, int& diedAt);
 
 }  // namespace desktop

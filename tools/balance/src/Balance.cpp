@@ -1,0 +1,294 @@
+#include "Balance.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Fairness.h"
+#include "Jobs.h"
+#include "Options.h"
+#include "Play.h"
+#include "TextNumbers.h"
+
+namespace balance {
+
+namespace {
+
+struct Settings {
+    std::string out;
+    bool quick = false;
+    int jobs = 4;
+};
+
+// The bot's figure, as scripts/bot-figure plays it: four new players, seeds 11 to 14, five runs
+// each in normal mode.
+constexpr int kFigurePlayers = 4;
+constexpr int kFigureRuns = 5;
+constexpr uint64_t kFigureSeedBase = 10;
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "runa-balance: %s\n", line.c_str());
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0.0;
+    }
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// Every death of the sessions examined for fairness; avoidable ones replayed in the game.
+nlohmann::json examineDeaths(const Settings& settings, const std::vector<nlohmann::json>& sessions,
+                             const std::vector<uint64_t>& seeds, const std::string& tag) {
+    struct Case {
+        std::size_t session;
+        DeathCase death;
+        nlohmann::json info;
+    };
+    std::vector<Case> cases;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const nlohmann::json& s = sessions[i];
+        if (!s.contains("runs")) {
+            continue;
+        }
+        int runIndex = 0;
+        for (const nlohmann::json& run : s["runs"]) {
+            ++runIndex;
+            int revivals = 0;
+            for (const nlohmann::json& d : run["deaths"]) {
+                Case c;
+                c.session = i;
+                c.death.recording = s["recording"].get<std::string>();
+                c.death.deathFrame = d["frame"].get<uint64_t>();
+                c.death.runStart = run["startFrame"].get<uint64_t>();
+                c.death.revivalsBefore = revivals++;
+                c.info = d;
+                c.info["seed"] = seeds[i];
+                c.info["run"] = runIndex;
+                c.info.erase("around");
+                cases.push_back(std::move(c));
+            }
+        }
+    }
+    FairnessLimits limits;
+    if (settings.quick) {
+        limits.maxStates = 40000;
+    }
+    std::vector<Job> jobs;
+    for (const Case& c : cases) {
+        jobs.push_back([c, limits] { return examineDeath(c.death, limits); });
+    }
+    say("examining " + std::to_string(cases.size()) + " deaths (" + tag + ")");
+    std::vector<nlohmann::json> verdicts = runJobs(jobs, settings.jobs);
+    // The inputs found are played in the game itself.
+    std::vector<Job> checks;
+    std::vector<std::size_t> checked;
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        if (verdicts[i].value("verdict", "") == "avoidable" &&
+            verdicts[i].contains("survivalRecording")) {
+            const std::string text = verdicts[i]["survivalRecording"].get<std::string>();
+            const uint64_t frame = cases[i].death.deathFrame;
+            checks.push_back([text, frame, limits] {
+                return checkSurvival(text, frame, limits.pastDeath, limits.after);
+            });
+            checked.push_back(i);
+        }
+    }
+    std::vector<nlohmann::json> confirmed = runJobs(checks, settings.jobs);
+    for (std::size_t j = 0; j < checked.size(); ++j) {
+        nlohmann::json& v = verdicts[checked[j]];
+        // The game itself passes the same piece of track with these inputs (the boxes around
+        // the death point as they were), and goes on for five seconds (where later roads may
+        // differ, their placing drawing from the random source the coins' bursts share).
+        v["sameTrackInGame"] =
+            confirmed[j].value("around", nlohmann::json()) == v.value("around", nlohmann::json());
+        v["passedInGame"] = confirmed[j].value("alivePastPiece", false);
+        v["confirmedInGame"] = v["passedInGame"].get<bool>() && v["sameTrackInGame"].get<bool>();
+        v["aliveAfterInGame"] = confirmed[j].value("aliveAfter", false);
+    }
+    const std::string recordings = settings.out + "/recordings";
+    ::mkdir(recordings.c_str(), 0755);
+    nlohmann::json out = nlohmann::json::array();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        nlohmann::json entry = cases[i].info;
+        nlohmann::json& v = verdicts[i];
+        const std::string name = tag + "-seed" + std::to_string(seeds[cases[i].session]) +
+                                 "-frame" + std::to_string(cases[i].death.deathFrame);
+        for (const char* key : {"recording", "survivalRecording"}) {
+            if (v.contains(key)) {
+                const std::string file =
+                    name + (std::string(key) == "recording" ? ".rec" : "-survives.rec");
+                writeFile(recordings + "/" + file, v[key].get<std::string>());
+                entry[std::string(key) == "recording" ? "replay" : "survivalReplay"] =
+                    "recordings/" + file;
+                v.erase(key);
+            }
+        }
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            entry[it.key()] = it.value();
+        }
+        out.push_back(entry);
+    }
+    return out;
+}
+
+nlohmann::json botFigure(const Settings& settings) {
+    std::vector<Job> jobs;
+    std::vector<uint64_t> seeds;
+    for (int p = 1; p <= kFigurePlayers; ++p) {
+        PlayConfig config;
+        config.seed = kFigureSeedBase + static_cast<uint64_t>(p);
+        config.clockStartMicros = desktop::kDefaultClockStartMicros;
+        config.bot.runs = kFigureRuns;
+        config.bot.mode = 0;
+        config.keepRecording = true;
+        seeds.push_back(config.seed);
+        jobs.push_back([config] { return playSession(config); });
+    }
+    say("playing the bot's figure");
+    std::vector<nlohmann::json> sessions = runJobs(jobs, settings.jobs);
+    std::vector<double> distances;
+    nlohmann::json players = nlohmann::json::array();
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        nlohmann::json runs = nlohmann::json::array();
+        for (const nlohmann::json& run : sessions[i].value("runs", nlohmann::json::array())) {
+            if (run["ended"] != "unfinished") {
+                distances.push_back(run["distance"].get<double>());
+            }
+            nlohmann::json r = run;
+            r.erase("deaths");
+            runs.push_back(r);
+        }
+        players.push_back({{"seed", seeds[i]},
+                           {"runs", runs},
+                           {"frames", sessions[i].value("frames", 0)},
+                           {"botPlans", sessions[i].value("botPlans", 0)},
+                           {"botPlanFrames", sessions[i].value("botPlanFrames", 0)}});
+    }
+    nlohmann::json out;
+    out["seeds"] = seeds;
+    out["players"] = players;
+    out["median"] = median(distances);
+    out["deaths"] = examineDeaths(settings, sessions, seeds, "figure");
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        // One death looked at alone: runa-balance --examine RECORDING DEATH_FRAME RUN_START
+        // [STATES]; the verdict as JSON on standard output.
+        if (arg == "--examine" && i + 3 < argc) {
+            std::ifstream in(argv[i + 1]);
+            std::stringstream text;
+            text << in.rdbuf();
+            DeathCase death;
+            death.recording = text.str();
+            uint64_t frame = 0;
+            uint64_t start = 0;
+            uint64_t states = FairnessLimits().maxStates;
+            if (!in || !desktop::parseUnsigned(argv[i + 2], 1ull << 40, frame) ||
+                !desktop::parseUnsigned(argv[i + 3], 1ull << 40, start) ||
+                (i + 4 < argc && !desktop::parseUnsigned(argv[i + 4], 1ull << 30, states))) {
+                say("usage: runa-balance --examine RECORDING DEATH_FRAME RUN_START [STATES]");
+                return 2;
+            }
+            death.deathFrame = frame;
+            death.runStart = start;
+            FairnessLimits limits;
+            limits.maxStates = states;
+            nlohmann::json verdict = examineDeath(death, limits);
+            verdict.erase("recording");
+            verdict.erase("survivalRecording");
+            std::printf("%s\n", verdict.dump(1).c_str());
+            return 0;
+        }
+        // A recording's survival at a frame: runa-balance --survives RECORDING DEATH_FRAME.
+        if (arg == "--survives" && i + 2 < argc) {
+            std::ifstream in(argv[i + 1]);
+            std::stringstream text;
+            text << in.rdbuf();
+            uint64_t frame = 0;
+            if (!in || !desktop::parseUnsigned(argv[i + 2], 1ull << 40, frame)) {
+                say("usage: runa-balance --survives RECORDING DEATH_FRAME");
+                return 2;
+            }
+            const FairnessLimits limits;
+            std::printf(
+                "%s\n",
+                checkSurvival(text.str(), frame, limits.pastDeath, limits.after).dump(1).c_str());
+            return 0;
+        }
+        // One bot session of a new player: runa-balance --play SEED RUNS; its runs and the look
+        // ahead's effort as JSON.
+        if (arg == "--play" && i + 2 < argc) {
+            uint64_t seed = 0;
+            uint64_t runs = 0;
+            if (!desktop::parseUnsigned(argv[i + 1], 1ull << 31, seed) ||
+                !desktop::parseUnsigned(argv[i + 2], 1000, runs)) {
+                say("usage: runa-balance --play SEED RUNS");
+                return 2;
+            }
+            PlayConfig config;
+            config.seed = seed;
+            config.clockStartMicros = desktop::kDefaultClockStartMicros;
+            config.bot.runs = static_cast<int>(runs);
+            nlohmann::json result = playSession(config);
+            result.erase("store");
+            std::printf("%s\n", result.dump().c_str());
+            return 0;
+        }
+        if (arg == "--quick") {
+            settings.quick = true;
+        } else if (arg == "--out" && i + 1 < argc) {
+            settings.out = argv[++i];
+        } else if (arg == "--jobs" && i + 1 < argc) {
+            uint64_t n = 0;
+            if (!desktop::parseUnsigned(argv[++i], 64, n) || n < 1) {
+                say("--jobs takes a number from 1 to 64");
+                return 2;
+            }
+            settings.jobs = static_cast<int>(n);
+        } else {
+            say("usage: runa-balance --out DIR [--quick] [--jobs N]");
+            return 2;
+        }
+    }
+    if (settings.out.empty()) {
+        say("usage: runa-balance --out DIR [--quick] [--jobs N]");
+        return 2;
+    }
+    ::mkdir(settings.out.c_str(), 0755);
+    // Recordings of an earlier run of the report would stand beside this one's.
+    removeTree(settings.out + "/recordings");
+    nlohmann::json report;
+    report["quick"] = settings.quick;
+    report["botFigure"] = botFigure(settings);
+    if (!writeFile(settings.out + "/balance.json", report.dump(1) + "\n")) {
+        say("cannot write " + settings.out + "/balance.json");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace balance

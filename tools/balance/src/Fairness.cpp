@@ -1,0 +1,576 @@
+#include "Fairness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "Bot.h"
+#include "BotPlanner.h"
+#include "ButtonMap.h"
+#include "GameData.h"
+#include "HeroSim.h"
+#include "Jobs.h"
+#include "Recording.h"
+#include "Session.h"
+#include "TrackSearch.h"
+#include "engine/Stage.h"
+#include "hud/VXMiniMap.h"
+#include "player/VXActor.h"
+#include "run/VXControlLayer.h"
+#include "world/VXBox.h"
+#include "world/VXMapLayer.h"
+
+#ifndef RUNA_SOURCE_DIR
+#define RUNA_SOURCE_DIR "."
+#endif
+
+namespace balance {
+
+namespace {
+
+using desktop::InputEvent;
+using desktop::PlanStep;
+using desktop::PlanTrack;
+using desktop::TrackRun;
+namespace sim = desktop::sim;
+
+// A spring's boost lasts half a second; a power bar this full may start super mode on the way.
+constexpr float kSpringBoostSeconds = 0.5f;
+constexpr int kPlanChunk = 60;  // frames a plan of the second stage looks ahead
+constexpr int kPlanTake = 30;   // of which it plays this many before planning again
+
+std::unique_ptr<desktop::Session> sessionFor(const desktop::Recording& rec,
+                                             const std::string& dataDir) {
+    desktop::SessionConfig sc;
+    sc.seed = rec.seed;
+    sc.clockStartMicros = rec.clockStartMicros;
+    sc.fps = rec.fps;
+    sc.dataDir = dataDir;
+    sc.resRoot = RUNA_SOURCE_DIR;
+    return std::make_unique<desktop::Session>(std::move(sc));
+}
+
+bool isFinger(const InputEvent& e, int id) {
+    return e.kind == InputEvent::Kind::Touch && e.id == id;
+}
+
+// The bot's fingers held before frame `frame`.
+void fingersBefore(const desktop::Recording& rec, uint64_t frame, bool& jump, bool& slide) {
+    jump = false;
+    slide = false;
+    for (const InputEvent& e : rec.events) {
+        if (e.frame >= frame) {
+            break;
+        }
+        const bool down = e.phase == engine::TouchPhase::Began;
+        if (isFinger(e, desktop::kBotJumpFinger)) {
+            jump = down;
+        } else if (isFinger(e, desktop::kBotSlideFinger)) {
+            slide = down;
+        }
+    }
+}
+
+// The recorded finger changes of frames [from, to) as replica inputs, by frame.
+std::vector<PlanStep> recordedInputs(const desktop::Recording& rec, uint64_t from, uint64_t to) {
+    std::vector<PlanStep> out;
+    for (const InputEvent& e : rec.events) {
+        if (e.frame < from || e.frame >= to || e.kind != InputEvent::Kind::Touch) {
+            continue;
+        }
+        const bool down = e.phase == engine::TouchPhase::Began;
+        sim::Input input = sim::Input::None;
+        if (e.id == desktop::kBotJumpFinger) {
+            input = down ? sim::Input::JumpDown : sim::Input::JumpUp;
+        } else if (e.id == desktop::kBotSlideFinger) {
+            input = down ? sim::Input::SlideDown : sim::Input::SlideUp;
+        }
+        if (input != sim::Input::None) {
+            out.push_back({static_cast<int>(e.frame - from), input, false});
+        }
+    }
+    return out;
+}
+
+// Plays `steps` over the track, more than one change a frame allowed (the bot lifts a tap's
+// finger and presses again in one frame); the frame the hero died in, or -1.
+int playRecorded(const PlanTrack& track, TrackRun run, int to, const std::vector<PlanStep>& steps,
+                 std::vector<sim::Hero>* heroes, int keepAt = -1, TrackRun* kept = nullptr) {
+    std::vector<sim::Box> near;
+    std::size_t next = 0;
+    for (int k = 0; k < to; ++k) {
+        if (k == keepAt && kept != nullptr) {
+            *kept = run;
+        }
+        sim::Input last = sim::Input::None;
+        while (next < steps.size() && steps[next].frame <= k) {
+            if (last != sim::Input::None) {
+                sim::applyInput(run.hero, last);
+            }
+            last = steps[next].input;
+            ++next;
+        }
+        sim::StepEvents events;
+        bool trouble = false;
+        const bool alive = desktop::advance(track, run, k, last, events, near, trouble);
+        if (heroes != nullptr) {
+            heroes->push_back(run.hero);
+        }
+        if (!alive) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+InputEvent touch(uint64_t frame, int id, const desktop::ButtonSpot& spot, bool down) {
+    InputEvent e;
+    e.frame = frame;
+    e.kind = InputEvent::Kind::Touch;
+    e.phase = down ? engine::TouchPhase::Began : engine::TouchPhase::Ended;
+    e.id = id;
+    e.x = down ? spot.x : 0.0f;
+    e.y = down ? spot.y : 0.0f;
+    return e;
+}
+
+// The replica's inputs from the checkpoint as the bot's finger events of the game. A jump press
+// is a tap (lifted a frame later) unless it starts hero 2's glide, so the run is played along to
+// tell which.
+std::vector<InputEvent> asEvents(const PlanTrack& track, TrackRun run, int from, int frames,
+                                 const std::vector<PlanStep>& steps, uint64_t checkpoint) {
+    std::vector<InputEvent> out;
+    std::vector<sim::Box> near;
+    std::size_t next = 0;
+    for (int k = from; k < frames && next < steps.size(); ++k) {
+        sim::Input input = sim::Input::None;
+        const uint64_t at = checkpoint + static_cast<uint64_t>(k);
+        if (run.jumpReleaseAt == k) {
+            out.push_back(touch(at, desktop::kBotJumpFinger, desktop::kJumpButton, false));
+        }
+        for (; next < steps.size() && steps[next].frame <= k; ++next) {
+            const PlanStep& s = steps[next];
+            switch (s.input) {
+                case sim::Input::JumpDown:
+                    out.push_back(touch(at, desktop::kBotJumpFinger, desktop::kJumpButton, true));
+                    break;
+                case sim::Input::JumpUp:
+                    out.push_back(touch(at, desktop::kBotJumpFinger, desktop::kJumpButton, false));
+                    break;
+                case sim::Input::SlideDown:
+                    out.push_back(touch(at, desktop::kBotSlideFinger, desktop::kSlideButton, true));
+                    break;
+                case sim::Input::SlideUp:
+                    out.push_back(
+                        touch(at, desktop::kBotSlideFinger, desktop::kSlideButton, false));
+                    break;
+                case sim::Input::None:
+                    break;
+            }
+            if (s.idleLift) {
+                sim::applyInput(run.hero, s.input);
+            } else {
+                input = s.input;
+            }
+        }
+        sim::StepEvents events;
+        bool trouble = false;
+        if (!desktop::advance(track, run, k, input, events, near, trouble) || run.flies) {
+            break;
+        }
+    }
+    if (run.jumpReleaseAt >= 0) {
+        out.push_back(touch(checkpoint + static_cast<uint64_t>(run.jumpReleaseAt),
+                            desktop::kBotJumpFinger, desktop::kJumpButton, false));
+    }
+    // In one frame a lift comes before a press, as the replica takes them.
+    std::stable_sort(out.begin(), out.end(), [](const InputEvent& a, const InputEvent& b) {
+        if (a.frame != b.frame) {
+            return a.frame < b.frame;
+        }
+        return a.phase == engine::TouchPhase::Ended && b.phase == engine::TouchPhase::Began;
+    });
+    return out;
+}
+
+nlohmann::json boxesJson(VXMapLayer& map) {
+    nlohmann::json out = nlohmann::json::array();
+    for (VXBox* box : *map.getBoxArray()) {
+        if (box == nullptr || box->getIsPervious() || box->getIsRemove()) {
+            continue;
+        }
+        const engine::Rect r = box->getBoxRect();
+        if (r.maxX() < -50.0f || r.minX() > 700.0f) {
+            continue;
+        }
+        out.push_back({box->getType(), r.origin.x, r.origin.y, r.size.width, r.size.height});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string cutRecording(const std::string& text, uint64_t frames) {
+    std::string error;
+    std::optional<desktop::Recording> rec = desktop::parseRecording(text, error);
+    if (!rec) {
+        return text;
+    }
+    rec->frames = std::min(rec->frames, frames);
+    rec->events.erase(std::remove_if(rec->events.begin(), rec->events.end(),
+                                     [&](const InputEvent& e) { return e.frame >= frames; }),
+                      rec->events.end());
+    return desktop::formatRecording(*rec);
+}
+
+nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits) {
+    nlohmann::json out;
+    std::string error;
+    std::optional<desktop::Recording> rec = desktop::parseRecording(death.recording, error);
+    if (!rec) {
+        return {{"verdict", "undecided"}, {"why", "the recording does not read: " + error}};
+    }
+    const uint64_t deathFrame = death.deathFrame;
+    uint64_t checkpoint =
+        deathFrame > static_cast<uint64_t>(limits.before) ? deathFrame - limits.before : 0;
+    // The run's world is built a few frames after its scene came.
+    checkpoint = std::max(checkpoint, death.runStart + 30);
+    out["deathFrame"] = deathFrame;
+    out["checkpoint"] = checkpoint;
+    if (checkpoint >= deathFrame) {
+        out["verdict"] = "undecided";
+        out["why"] = "the death came before the run's world was built";
+        return out;
+    }
+    const std::string dir = makeTempDir("runa-fairness");
+    std::unique_ptr<desktop::Session> session = sessionFor(*rec, dir);
+    session->launch();
+    std::vector<InputEvent> before;
+    for (const InputEvent& e : rec->events) {
+        if (e.frame < deathFrame) {
+            before.push_back(e);
+        }
+    }
+    session->schedule(before);
+    sim::PowerClock power;
+    uint64_t boostFrame = 0;
+    float lastSpeed = 0.0f;
+    const auto watch = [&] {
+        VXControlLayer* control = session->runWatch().control();
+        if (control == nullptr || control->getActor() == nullptr ||
+            control->getMapLayer() == nullptr) {
+            return;
+        }
+        power.observe(*control->getActor(), session->frame());
+        const float speed = control->getMapLayer()->getSpeed();
+        if (speed > lastSpeed + 1000.0f) {
+            boostFrame = session->frame() - 1;
+        } else if (speed <= static_cast<float>(BASE_SPEED)) {
+            boostFrame = 0;
+        }
+        lastSpeed = speed;
+    };
+    // Where each brick stood a frame ago: one already sinking at the checkpoint sinks on.
+    std::map<const VXBox*, float> brickBefore;
+    while (session->frame() < checkpoint) {
+        brickBefore.clear();
+        if (VXControlLayer* c = session->runWatch().control(); c != nullptr && c->getMapLayer()) {
+            for (VXBox* box : *c->getMapLayer()->getBoxArray()) {
+                if (box != nullptr && box->getType() == 19) {
+                    brickBefore[box] = box->getPositionY();
+                }
+            }
+        }
+        session->tick();
+        watch();
+    }
+    VXControlLayer* control = session->runWatch().control();
+    VXActor* actor = control != nullptr ? control->getActor() : nullptr;
+    VXMapLayer* map = control != nullptr ? control->getMapLayer() : nullptr;
+    if (actor == nullptr || map == nullptr || control->isDead || control->isPaused ||
+        actor->getIsFlying() || map->getIsMapStop()) {
+        session->finish();
+        removeTree(dir);
+        out["verdict"] = "undecided";
+        out["why"] = "the hero flies, waits or is not in a run at the checkpoint";
+        return out;
+    }
+
+    // The hero and the track at the checkpoint.
+    sim::Hero hero = sim::snapshotHero(*actor, control);
+    fingersBefore(*rec, checkpoint, hero.jumpHeld, hero.slideHeld);
+    hero.hugeFrames = power.hugeFramesLeft(checkpoint);
+    hero.stepsAfterControl = death.revivalsBefore > 0;
+    TrackRun start;
+    start.hero = hero;
+    // A tap pressed in the frame before the checkpoint is lifted in its first frame.
+    for (const InputEvent& e : rec->events) {
+        if (e.frame == checkpoint && isFinger(e, desktop::kBotJumpFinger) &&
+            e.phase == engine::TouchPhase::Ended && hero.jumpHeld && hero.type != 2) {
+            start.jumpReleaseAt = 0;
+        }
+    }
+    std::vector<sim::Box> boxes;
+    std::vector<std::pair<std::size_t, float>> sinking;
+    std::map<const VXBox*, float> known;  // boxes seen, with their last x
+    uint32_t nextId = 0;
+    for (VXBox* box : *map->getBoxArray()) {
+        if (box == nullptr || box->getIsRemove() || box->getIsFlyToDie() ||
+            !sim::changesTheWay(box->getType(), box->getIsPervious())) {
+            continue;
+        }
+        auto was = brickBefore.find(box);
+        if (was != brickBefore.end() && was->second > box->getPositionY()) {
+            sinking.emplace_back(boxes.size(), was->second - box->getPositionY());
+        }
+        boxes.push_back(sim::snapshotBox(*box, nextId++));
+        known[box] = box->getPositionX();
+    }
+    sim::Motion motion;
+    motion.speed = map->getSpeed();
+    motion.baseSpeed = static_cast<float>(BASE_SPEED);
+    motion.springBoost = g_nCurMode == 2 ? 4000.0f : 2000.0f;
+    const float dt = static_cast<float>(engine::Stage::instance().getAnimationInterval());
+    if (boostFrame > 0) {
+        const int64_t left =
+            sim::framesFor(kSpringBoostSeconds, dt) -
+            (static_cast<int64_t>(checkpoint) - static_cast<int64_t>(boostFrame) - 1);
+        motion.boostFrames = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const float power0 =
+        control->getMiniMap() != nullptr ? control->getMiniMap()->getPercentOfPowerBar() : 0.0f;
+    const float distance0 = map->runDistance;
+    out["distance"] = control->distance;
+
+    // The recorded run to the frame before the death, then the world going on with the hero
+    // out of play: what the game places, frame by frame.
+    std::vector<PlanTrack::Arrival> arrivals;
+    std::vector<float> realSpeed;     // the map's speed of each frame from the checkpoint
+    std::vector<float> realDistance;  // and its distance run after it
+    std::vector<sim::Hero> realHero;  // the hero after each recorded frame
+    const int window = static_cast<int>(deathFrame - checkpoint);
+    const int total = window + limits.after + 1;
+    nlohmann::json aroundDeath;
+    for (int k = 0; k < total; ++k) {
+        if (k == window) {
+            // The frame of the death: the hero is taken out, the world goes on.
+            aroundDeath = boxesJson(*map);
+            actor->unscheduleUpdate();
+        }
+        realSpeed.push_back(map->getSpeed());
+        session->tick();
+        if (session->runWatch().control() != control) {
+            break;  // the run ended after all (nothing holds the scene)
+        }
+        realDistance.push_back(map->runDistance - distance0);
+        if (k < window) {
+            realHero.push_back(sim::snapshotHero(*actor, control));
+        }
+        for (VXBox* box : *map->getBoxArray()) {
+            if (box == nullptr || box->getIsRemove() ||
+                !sim::changesTheWay(box->getType(), box->getIsPervious())) {
+                continue;
+            }
+            const float x = box->getPositionX();
+            auto it = known.find(box);
+            // A box never seen, or one at a recycled box's address (it stands further right).
+            if (it == known.end() || x > it->second + 1.0f) {
+                PlanTrack::Arrival a;
+                a.box = sim::snapshotBox(*box, nextId++);
+                a.born = k;
+                a.afterStep = true;
+                arrivals.push_back(a);
+            }
+            known[box] = x;
+        }
+    }
+    session->finish();
+    session.reset();
+    removeTree(dir);
+
+    // The table moves the world as the recorded session moved it (the bot's springs
+    // included), so what the map placed stands where the game had it; a path that goes
+    // otherwise is moved by its own difference.
+    PlanTrack track;
+    const int frames = static_cast<int>(realDistance.size());
+    realSpeed.resize(static_cast<std::size_t>(frames) + 1,
+                     realSpeed.empty() ? 0.0f : realSpeed.back());
+    std::vector<float> speedBefore(realSpeed.begin(), realSpeed.begin() + frames);
+    // A boost that runs out does so in the frame's actions, before the map's step: that step
+    // moves at the base speed although the speed before the frame was the boost's.
+    for (std::size_t k = 0; k + 1 < realSpeed.size(); ++k) {
+        if (realSpeed[k + 1] + 100.0f < realSpeed[k] &&
+            realSpeed[k + 1] <= static_cast<float>(BASE_SPEED) + 1.0f) {
+            realSpeed[k] = static_cast<float>(BASE_SPEED);
+        }
+    }
+    realSpeed.resize(static_cast<std::size_t>(frames));
+    track.build(hero, boxes, arrivals, motion, realSpeed, speedBefore, 1.0e9f, dt, 800.0f);
+    for (const auto& [index, rate] : sinking) {
+        track.setSinking(index, rate);
+    }
+    start.motion = motion;
+    // The replica over the recorded inputs must die where the game's hero died.
+    std::vector<sim::Hero> replicaHero;
+    // The run one second before the death, as the recorded inputs leave it.
+    const int lateStart = std::max(0, window - limits.before / 2);
+    TrackRun late = start;
+    const int replicaDeath =
+        playRecorded(track, start, window + 1, recordedInputs(*rec, checkpoint, deathFrame),
+                     &replicaHero, lateStart, &late);
+    int matching = 0;
+    for (std::size_t i = 0; i < realHero.size() && i < replicaHero.size(); ++i) {
+        const bool same = std::fabs(realHero[i].pos.x - replicaHero[i].pos.x) < 0.01f &&
+                          std::fabs(realHero[i].pos.y - replicaHero[i].pos.y) < 0.01f;
+        if (!same) {
+            break;
+        }
+        ++matching;
+    }
+    out["replicaDeathFrame"] =
+        replicaDeath < 0 ? -1 : static_cast<int64_t>(checkpoint) + replicaDeath;
+    out["replicaAgrees"] = replicaDeath == window;
+    out["replicaMatchingFrames"] = matching;
+    out["around"] = aroundDeath;
+    // Coins are left out of the replica; a bar this full could start super mode on a path that
+    // takes more of them, and a flying hero cannot die.
+    out["powerBar"] = power0;
+
+    // Stage one: every input sequence, to a little past the death: from one second before it
+    // first (the replica following the game that far), from two when nothing lives.
+    desktop::TrackSearchLimits searchLimits;
+    searchLimits.maxStates = limits.maxStates;
+    searchLimits.grid = limits.grid;
+    searchLimits.paths = 8;
+    const int through = std::min(frames, window + limits.pastDeath);
+    desktop::TrackSearchResult first;
+    int from = 0;
+    if (lateStart > 0 && matching >= lateStart) {
+        first = desktop::searchAllInputs(track, late, lateStart, through, searchLimits);
+        from = lateStart;
+        out["searchedFromOneSecond"] = true;
+    }
+    uint64_t simulated = first.framesSimulated;
+    if (!first.found) {
+        first = desktop::searchAllInputs(track, start, 0, through, searchLimits);
+        simulated += first.framesSimulated;
+        from = 0;
+    }
+    const TrackRun& searchStart = from == 0 ? start : late;
+    out["searchFrom"] = checkpoint + static_cast<uint64_t>(from);
+    out["complete"] = first.complete;
+    out["mostStates"] = first.mostStates;
+    out["framesSimulated"] = simulated;
+    if (!first.found) {
+        out["verdict"] = first.complete ? "unavoidable" : "undecided";
+        if (!first.complete) {
+            out["why"] = "the search was cut at its state limit";
+        }
+        out["latestDeathFrame"] = static_cast<int64_t>(checkpoint) + first.latestDeath;
+        out["recording"] = cutRecording(death.recording, deathFrame + 120);
+        return out;
+    }
+    // Stage two: from the survivors, the bot's look ahead with a large budget on to five
+    // seconds past the death.
+    desktop::Planner planner;
+    for (const std::vector<PlanStep>& path : first.paths) {
+        int died = -1;
+        TrackRun run = desktop::playPath(track, searchStart, from, through, path, died);
+        if (died >= 0) {
+            continue;
+        }
+        std::vector<PlanStep> steps = path;
+        int k = through;
+        bool alive = true;
+        while (alive && k < frames && !run.flies) {
+            const desktop::Plan plan =
+                planner.plan(run, track, k, std::min(frames, k + kPlanChunk), limits.planBudget);
+            if (!plan.alive) {
+                alive = false;
+                break;
+            }
+            const int take = std::min(plan.length, plan.end() >= frames ? plan.length : kPlanTake);
+            if (take <= 0) {
+                break;
+            }
+            for (const PlanStep& s : plan.steps) {
+                if (s.frame < k + take) {
+                    steps.push_back(s);
+                }
+            }
+            run = plan.runs[static_cast<std::size_t>(take - 1)];
+            k += take;
+        }
+        if (!alive) {
+            continue;
+        }
+        out["verdict"] = "avoidable";
+        out["byFlight"] = first.byFlight || run.flies;
+        nlohmann::json inputs = nlohmann::json::array();
+        for (const PlanStep& s : steps) {
+            inputs.push_back({checkpoint + static_cast<uint64_t>(s.frame),
+                              static_cast<int>(s.input), s.idleLift});
+        }
+        out["inputs"] = inputs;
+        // The session to where the search began, then these inputs: the game replays it.
+        const uint64_t begin = checkpoint + static_cast<uint64_t>(from);
+        desktop::Recording survival = *rec;
+        survival.events.erase(std::remove_if(survival.events.begin(), survival.events.end(),
+                                             [&](const InputEvent& e) { return e.frame >= begin; }),
+                              survival.events.end());
+        for (const InputEvent& e : asEvents(track, searchStart, from, frames, steps, checkpoint)) {
+            survival.events.push_back(e);
+        }
+        survival.frames = checkpoint + static_cast<uint64_t>(frames);
+        out["survivalRecording"] = desktop::formatRecording(survival);
+        return out;
+    }
+    out["verdict"] = "undecided";
+    out["why"] = "the piece was passed, but no way on to five seconds past it was found";
+    out["recording"] = cutRecording(death.recording, deathFrame + 120);
+    return out;
+}
+
+nlohmann::json checkSurvival(const std::string& text, uint64_t deathFrame, int pastDeath,
+                             int after) {
+    std::string error;
+    std::optional<desktop::Recording> rec = desktop::parseRecording(text, error);
+    if (!rec) {
+        return {{"alivePastPiece", false}, {"aliveAfter", false}, {"why", error}};
+    }
+    const std::string dir = makeTempDir("runa-survival");
+    std::unique_ptr<desktop::Session> session = sessionFor(*rec, dir);
+    session->launch();
+    session->schedule(rec->events);
+    nlohmann::json around;
+    bool pastPiece = false;
+    const auto alive = [&] {
+        VXControlLayer* control = session->runWatch().control();
+        const desktop::RunRecord* run = session->runWatch().current();
+        return control != nullptr && run != nullptr && !control->isDead &&
+               std::none_of(
+                   run->deaths.begin(), run->deaths.end(),
+                   [&](const desktop::DeathRecord& d) { return d.frame + 120 >= deathFrame; });
+    };
+    const uint64_t end = deathFrame + static_cast<uint64_t>(after);
+    while (session->frame() < end && !session->exitRequested()) {
+        if (session->frame() == deathFrame) {
+            if (VXControlLayer* control = session->runWatch().control();
+                control != nullptr && control->getMapLayer() != nullptr) {
+                around = boxesJson(*control->getMapLayer());
+            }
+        }
+        if (session->frame() == deathFrame + static_cast<uint64_t>(pastDeath)) {
+            pastPiece = alive();
+        }
+        session->tick();
+    }
+    const bool aliveAfter = alive();
+    session->finish();
+    session.reset();
+    removeTree(dir);
+    return {{"alivePastPiece", pastPiece}, {"aliveAfter", aliveAfter}, {"around", around}};
+}
+
+}  // namespace balance

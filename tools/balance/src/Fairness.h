@@ -1,0 +1,53 @@
+#pragma once
+// Whether a death could have been avoided at all. The session is played again from its
+// recording up to a checkpoint shortly before the death; from there every input sequence a
+// player could give (TrackSearch.h: a jump tap, the slide finger down or up, hero 2's jump
+// finger held and lifted, or nothing, in every frame) is tried on the hero replica over the
+// track as the game placed it, to a little past the death. No survivor: the piece of track is
+// unavoidable. Survivors: the search plays on from them to five seconds past the death, and
+// the inputs found are written as a recording that the game itself replays.
+//
+// The track is held as the recorded session placed it: in the game, coins taken on another
+// path draw other numbers from the random source the track generator shares with the burst
+// effects, so later roads may come out differently; the search answers for this piece of track.
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace balance {
+
+struct FairnessLimits {
+    int before = 120;    // frames from the checkpoint to the death (2 s)
+    int pastDeath = 30;  // frames past the death the complete search must live
+    int after = 300;     // frames past the death a survivor must live (5 s)
+    std::size_t maxStates = 150000;
+    float grid = 0.125f;  // pixels: states this close are taken as one
+    int planBudget = 20000;
+};
+
+struct DeathCase {
+    std::string recording;  // the session's recording (text)
+    uint64_t deathFrame = 0;
+    uint64_t runStart = 0;
+    int revivalsBefore = 0;  // revivals earlier in the run: the hero's step then runs last
+};
+
+// Examines one death; run it in a process of its own. The result has the verdict
+// ("unavoidable", "avoidable", "undecided"), how complete the search was, the replica's
+// agreement with the game over the recorded inputs, the checkpoint and, when avoidable, a
+// recording ("survivalRecording") of the session up to the checkpoint followed by the inputs
+// found.
+nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits);
+
+// Replays a recording in this process and says whether the run in progress at `deathFrame`
+// is still alive `pastDeath` and `after` frames past it, and which boxes stood around the hero
+// in that frame: {"alivePastPiece", "aliveAfter", "around"}.
+nlohmann::json checkSurvival(const std::string& recording, uint64_t deathFrame, int pastDeath,
+                             int after);
+
+// The recording cut at frame `frames` (events after it dropped).
+std::string cutRecording(const std::string& recording, uint64_t frames);
+
+}  // namespace balance

@@ -1,0 +1,96 @@
+#include "Play.h"
+
+#include "Jobs.h"
+#include "Recording.h"
+#include "Session.h"
+#include "VXGameSave.h"
+
+#ifndef RUNA_SOURCE_DIR
+#define RUNA_SOURCE_DIR "."
+#endif
+
+namespace balance {
+
+nlohmann::json runJson(const desktop::RunRecord& r) {
+    nlohmann::json deaths = nlohmann::json::array();
+    for (const desktop::DeathRecord& d : r.deaths) {
+        nlohmann::json around = nlohmann::json::array();
+        for (const auto& b : d.around) {
+            around.push_back({b.type, b.x, b.y, b.w, b.h});
+        }
+        deaths.push_back({{"frame", d.frame},
+                          {"distance", d.distance},
+                          {"mapLevel", d.mapLevel},
+                          {"cause", d.cause},
+                          {"boxType", d.boxType},
+                          {"heroX", d.heroX},
+                          {"heroY", d.heroY},
+                          {"around", around}});
+    }
+    return {{"mode", r.mode},
+            {"hero", r.hero},
+            {"pet", r.pet},
+            {"startFrame", r.startFrame},
+            {"endFrame", r.endFrame},
+            {"distance", r.distance},
+            {"score", r.score},
+            {"finalScore", r.finalScore},
+            {"goldStart", r.goldStart},
+            {"goldEnd", r.goldEnd},
+            {"goldEarned", r.goldEarned},
+            {"revivals", r.revivals},
+            {"revivalOffers", r.revivalOffers},
+            {"mapLevel", r.mapLevel},
+            {"goldArea", r.goldArea},
+            {"ended", r.ended},
+            {"deaths", deaths}};
+}
+
+nlohmann::json playSession(const PlayConfig& config) {
+    std::string dir = config.dataDir;
+    const bool fresh = dir.empty();
+    if (fresh) {
+        dir = makeTempDir("runa-player");
+    }
+    desktop::SessionConfig sc;
+    sc.seed = config.seed;
+    sc.clockStartMicros = config.clockStartMicros;
+    sc.dataDir = dir;
+    sc.resRoot = RUNA_SOURCE_DIR;
+    nlohmann::json out;
+    {
+        desktop::Session session(std::move(sc));
+        session.launch();
+        for (const auto& [id, value] : config.presetValues) {
+            VXGameSave::updateValue(id, value);
+        }
+        desktop::Bot bot(config.bot);
+        while (config.maxFrames == 0 || session.frame() < config.maxFrames) {
+            if (bot.done(session) || session.exitRequested()) {
+                break;
+            }
+            bot.act(session);
+            session.tick();
+        }
+        session.finish();
+        nlohmann::json runs = nlohmann::json::array();
+        for (const desktop::RunRecord& r : session.runWatch().runs()) {
+            runs.push_back(runJson(r));
+        }
+        out["frames"] = session.frame();
+        out["runs"] = runs;
+        out["store"] = session.report()["store"];
+        out["hearts"] = session.report()["hearts"];
+        out["botPlans"] = bot.plans();
+        out["botPlanFrames"] = bot.planFrames();
+        if (config.keepRecording) {
+            out["recording"] = desktop::formatRecording(session.recording());
+        }
+    }
+    if (fresh) {
+        removeTree(dir);
+    }
+    return out;
+}
+
+}  // namespace balance
