@@ -47,7 +47,14 @@ constexpr uint64_t kMagnetEvery = 60 * 20;
 constexpr float kPlaneSpeedScale = 1.5f;
 // A plan that cannot be made free of trouble is searched again after this many frames.
 constexpr uint64_t kSearchAgain = 10;
-constexpr int kDyingEffort = 20;
+// A hero without hit points that is not dead after this long is given up (see playRun).
+constexpr uint64_t kLostHeroFrames = 60 * 3;
+constexpr char kHomeButton[] = "game/game_zjm.png";
+// The reflex player looks this far ahead of the hero's front, in pixels.
+constexpr float kReflexReach = 25.0f;
+constexpr bool kReflexSlides = false;
+constexpr uint8_t kReflexJump = 1;
+constexpr uint8_t kReflexSlide = 2;
 // The picture of a plane's warning, and how long after it the plane comes.
 constexpr char kWarningFrame[] = "PPlane11.png";
 constexpr float kWarningSeconds = 1.5f + 0.2f + 0.6f;
@@ -107,12 +114,19 @@ engine::Vec2 touchPointOf(engine::Node* node) {
     return {world.x, kScreenHeight - world.y};
 }
 
+// A finger can reach the node: its middle is on the screen (a panel's other pages are not).
+bool reachable(engine::Node* node) {
+    const engine::Vec2 at = touchPointOf(node);
+    const engine::Size screen = engine::Stage::instance().getVisibleSize();
+    return at.x >= 0.0f && at.x <= screen.width && at.y >= 0.0f && at.y <= kScreenHeight;
+}
+
 // The top tappable node under `node` (drawing order: the last drawn wins) that matches `key`.
 void findTop(engine::Node* node, std::string_view key, engine::Node*& found, std::string& scratch) {
     if (!node->isVisible()) {
         return;
     }
-    if (tappable(node, scratch) && matches(node->getName(), scratch, key)) {
+    if (tappable(node, scratch) && matches(node->getName(), scratch, key) && reachable(node)) {
         found = node;
     }
     for (engine::Node* child : node->getChildren()) {
@@ -120,13 +134,18 @@ void findTop(engine::Node* node, std::string_view key, engine::Node*& found, std
     }
 }
 
-void gather(engine::Node* node, std::vector<std::pair<std::string, std::string>>& out,
-            std::string& scratch) {
+struct Seen {
+    std::string name;
+    std::string picture;
+    bool onScreen;
+};
+
+void gather(engine::Node* node, std::vector<Seen>& out, std::string& scratch) {
     if (!node->isVisible()) {
         return;
     }
     if (tappable(node, scratch)) {
-        out.emplace_back(node->getName(), scratch);
+        out.push_back({node->getName(), scratch, reachable(node)});
     }
     for (engine::Node* child : node->getChildren()) {
         gather(child, out, scratch);
@@ -146,6 +165,11 @@ float frameTime() {
 Bot::~Bot() = default;
 
 bool Bot::done(const Session& session) const {
+    if (session.runWatch().current() == nullptr &&
+        ((config_.stopWithoutHearts && outOfHearts_) ||
+         (config_.lastStartFrame > 0 && session.frame() > config_.lastStartFrame))) {
+        return true;
+    }
     if (config_.runs <= 0) {
         return false;
     }
@@ -193,8 +217,14 @@ void Bot::releaseAll(Session& session) {
 
 int Bot::gold() {
     if (!goldKnown_) {
-        gold_ = VXGameSave::getDataById(StoreId::kGold);
+        const int now = VXGameSave::getDataById(StoreId::kGold);
+        if (goldSeen_ && now != gold_) {
+            ledger_.push_back(
+                {frameNow_, lastAction_, static_cast<int64_t>(now) - static_cast<int64_t>(gold_)});
+        }
+        gold_ = now;
         goldKnown_ = true;
+        goldSeen_ = true;
         ++goldReads_;
     }
     return gold_;
@@ -206,17 +236,18 @@ void Bot::lookAtScreen(engine::Node* root) {
     if (root == nullptr) {
         return;
     }
-    std::vector<std::pair<std::string, std::string>> found;
+    std::vector<Seen> found;
     std::string scratch;
     gather(root, found, scratch);
-    for (auto& [name, picture] : found) {
-        targets_.push_back({std::move(name), std::move(picture)});
+    for (Seen& seen : found) {
+        targets_.push_back({std::move(seen.name), std::move(seen.picture), seen.onScreen});
     }
 }
 
 bool Bot::sees(std::string_view key) const {
-    return std::any_of(targets_.begin(), targets_.end(),
-                       [key](const TapTarget& t) { return matches(t.name, t.picture, key); });
+    return std::any_of(targets_.begin(), targets_.end(), [key](const TapTarget& t) {
+        return t.onScreen && matches(t.name, t.picture, key);
+    });
 }
 
 bool Bot::tap(Session& session, std::string_view key) {
@@ -248,9 +279,14 @@ bool Bot::tap(Session& session, std::string_view key) {
 }
 
 void Bot::act(Session& session) {
+    frameNow_ = session.frame();
     if (tapUpId_ >= 0) {
         release(session, tapUpId_);
         tapUpId_ = -1;
+        return;
+    }
+    if (swipeStage_ > 0) {
+        swipe(session);
         return;
     }
     engine::Scene* scene = engine::Stage::instance().getRunningScene();
@@ -265,6 +301,7 @@ void Bot::act(Session& session) {
         if (control != currentRun_) {
             currentRun_ = control;
             revivalsThisRun_ = 0;
+            lostSince_ = 0;
             deadSince_ = 0;
             wasDead_ = false;
             wasPaused_ = false;
@@ -312,8 +349,16 @@ void Bot::useMenus(Session& session) {
         looked_ = true;
         lookedAt_ = session.frame();
     }
+    if (config_.spend.on) {
+        gold();  // what the last move did to the gold goes into the ledger
+    }
     // A claimable daily reward is taken before the sign-in dialog is closed.
-    if (tap(session, "btn_buy")) {
+    if (sees("btn_buy")) {
+        lastAction_ = "signIn";
+        tap(session, "btn_buy");
+        return;
+    }
+    if (spendOnMenus(session)) {
         return;
     }
     if (tapDialogs(session)) {
@@ -326,15 +371,27 @@ void Bot::useMenus(Session& session) {
     // Pre-run scene: start when a heart is there to spend (otherwise wait for one); a bounty
     // run it cannot pay for goes back to choose another mode.
     if (sees("btn_start")) {
-        if (g_nCurMode == 2 && gold() < kBountyEntryFee) {
+        outOfHearts_ = LIFE <= 0;
+        const bool bountyDone = config_.spend.on && bountyRunsStarted_ >= config_.spend.bountyRuns;
+        if (g_nCurMode == 2 && (gold() < kBountyEntryFee || bountyDone)) {
             tap(session, "btn_back");
         } else if (LIFE > 0) {
-            tap(session, "btn_start");
+            lastAction_ = g_nCurMode == 2 ? "bountyFee" : "run";
+            if (tap(session, "btn_start") && g_nCurMode == 2) {
+                ++bountyRunsStarted_;
+            }
         }
         return;
     }
     // Start menu: the chosen mode's button, once it is unlocked or can be; normal mode else.
     int mode = std::clamp(config_.mode, 0, 2);
+    if (config_.spend.on) {
+        // The policy's bounty runs, when the fee leaves the reserve; normal runs else.
+        const bool bounty = bountyRunsStarted_ < config_.spend.bountyRuns &&
+                            VXGameSave::getDataById(kModeTable[2].unlockStoreId) == 1 &&
+                            affords(kBountyEntryFee);
+        mode = bounty ? 2 : 0;
+    }
     if (mode > 0) {
         const ModeRow& row = kModeTable[mode];
         const bool unlocked = VXGameSave::getDataById(row.unlockStoreId) == 1;
@@ -345,6 +402,186 @@ void Bot::useMenus(Session& session) {
     }
     tap(session, "btn_mode_" + std::to_string(mode + 1));
 }
+
+// ---- the spending policy ------------------------------------------------------------------
+
+namespace {
+
+constexpr char kAchievementClose[] = "share_button/btn_close.png";
+constexpr char kAchievementClaim[] = "share_button/btn_buy.png";
+// The achievements panel has three pages.
+constexpr int kAchievementPages = 3;
+// A panel opened this often in one pre-run visit is not opened again in it.
+constexpr int kPanelOpens = 4;
+
+int upgradePrice(int row, int level) {
+    const float* r = kHeroPetData[row];
+    return static_cast<int>(r[kUpgradePriceBase] +
+                            static_cast<float>(level) * r[kUpgradePriceStep]);
+}
+
+int levelOf(int row) {
+    return VXGameSave::getDataById(row < kPetRowFirst
+                                       ? StoreId::kHeroLevelFirst + row
+                                       : StoreId::kPetLevelFirst + row - kPetRowFirst);
+}
+
+}  // namespace
+
+int Bot::nextUpgrade(int goldNow) const {
+    int best = -1;
+    int bestPrice = 0;
+    for (const int row : {std::clamp(config_.spend.hero, 0, kHeroCount - 1),
+                          kPetRowFirst + std::clamp(config_.spend.pet, 0, kPetCount - 1)}) {
+        const int level = levelOf(row);
+        if (static_cast<float>(level) >= kHeroPetData[row][kMaxLevel]) {
+            continue;
+        }
+        const int price = upgradePrice(row, level);
+        if (static_cast<int64_t>(goldNow) - price >= config_.spend.reserve &&
+            (best < 0 || price < bestPrice)) {
+            best = row;
+            bestPrice = price;
+        }
+    }
+    return best;
+}
+
+bool Bot::spendOnMenus(Session& session) {
+    if (!config_.spend.on) {
+        return false;
+    }
+    // The hero and pet panels' close button shows the achievements panel's picture.
+    if (sees("btn_upgrade_0")) {
+        return useUpgradePanel(session);
+    }
+    if (sees(kAchievementClose)) {
+        return useAchievements(session);
+    }
+    if (sees("btn_close") || sees("share_button/btn_ok.png")) {
+        return false;  // another dialog is open: the dialogs' own taps close or confirm it
+    }
+    // Start menu: the achievements once a session, then the modes to unlock, in order.
+    if (sees("btn_mode_1")) {
+        if (!achievementsLooked_ && sees("btn_achievement")) {
+            achievementsLooked_ = true;
+            swipes_ = 0;
+            lastAction_ = "achievement";
+            return tap(session, "btn_achievement");
+        }
+        for (const int button : {2, 3}) {
+            const ModeRow& row = kModeTable[button - 1];
+            if (VXGameSave::getDataById(row.unlockStoreId) == 1) {
+                continue;
+            }
+            if (!affords(row.unlockPrice)) {
+                return false;  // the wants come in order: nothing else before this one
+            }
+            lastAction_ = "unlock";  // the dialog's OK is tapped with the other dialogs
+            return tap(session, "btn_mode_" + std::to_string(button));
+        }
+        return false;
+    }
+    // Pre-run scene: the hero and the pet played, their upgrades, a shield.
+    if (!sees("btn_start")) {
+        return false;
+    }
+    const void* scene = engine::Stage::instance().getRunningScene();
+    if (scene != lastMenuScene_) {
+        lastMenuScene_ = scene;
+        shieldBought_ = false;
+        panelOpens_ = 0;
+    }
+    const bool modesOpen = VXGameSave::getDataById(kModeTable[1].unlockStoreId) == 1 &&
+                           VXGameSave::getDataById(kModeTable[2].unlockStoreId) == 1;
+    if (panelOpens_ < kPanelOpens) {
+        const int row = modesOpen ? nextUpgrade(gold()) : -1;
+        if (VXGameSave::getHeroSelect() != config_.spend.hero || (row >= 0 && row < kPetRowFirst)) {
+            ++panelOpens_;
+            heroPanel_ = true;
+            return tap(session, "btn_hero");
+        }
+        if (VXGameSave::getHeroPet() != config_.spend.pet || row >= kPetRowFirst) {
+            ++panelOpens_;
+            heroPanel_ = false;
+            return tap(session, "btn_pet");
+        }
+    }
+    const int shieldPrice = std::atoi(kPropPriceText[3]);
+    const int fee = g_nCurMode == 2 ? kBountyEntryFee : 0;
+    if (config_.spend.shields && modesOpen && !shieldBought_ &&
+        VXGameSave::getDataById(StoreId::kShieldProps) == 0 && affords(shieldPrice + fee)) {
+        shieldBought_ = true;
+        lastAction_ = "shield";
+        return tap(session, "btn_buy_4");
+    }
+    return false;
+}
+
+bool Bot::useAchievements(Session& session) {
+    if (sees(kAchievementClaim)) {
+        lastAction_ = "achievement";
+        return tap(session, kAchievementClaim);
+    }
+    if (swipes_ < kAchievementPages - 1) {
+        ++swipes_;
+        swipeStage_ = 0;
+        swipe(session);
+        return true;
+    }
+    return tap(session, kAchievementClose);
+}
+
+bool Bot::useUpgradePanel(Session& session) {
+    const int index = heroPanel_ ? config_.spend.hero : config_.spend.pet;
+    const int selected = heroPanel_ ? VXGameSave::getHeroSelect() : VXGameSave::getHeroPet();
+    if (selected != index && tap(session, "chb_" + std::to_string(index))) {
+        return true;
+    }
+    const int row = nextUpgrade(gold());
+    const bool here = row >= 0 && (row < kPetRowFirst) == heroPanel_;
+    if (here) {
+        lastAction_ = "upgrade";
+        if (tap(session, "btn_upgrade_" + std::to_string(row % kPetRowFirst))) {
+            return true;
+        }
+    }
+    return tap(session, "btn_close");
+}
+
+void Bot::swipe(Session& session) {
+    // From right to left along the bottom of the screen, where no button is, over three frames.
+    constexpr float kY = 460.0f;
+    constexpr float kFromX = 700.0f;
+    constexpr float kStepX = 300.0f;
+    InputEvent e;
+    e.kind = InputEvent::Kind::Touch;
+    e.id = kTapFinger;
+    e.y = kY;
+    switch (swipeStage_) {
+        case 0:
+            press(session, kTapFinger, kFromX, kY);
+            swipeStage_ = 1;
+            return;
+        case 1:
+        case 2:
+            e.phase = engine::TouchPhase::Moved;
+            e.x = kFromX - kStepX * static_cast<float>(swipeStage_);
+            session.queue(e);
+            ++swipeStage_;
+            return;
+        default:
+            e.phase = engine::TouchPhase::Ended;
+            e.x = kFromX - kStepX * 2.0f;
+            session.queue(e);
+            swipeStage_ = 0;
+            quietUntil_ = session.frame() + kSettleFrames;
+            screenChanged();
+            return;
+    }
+}
+
+// ---- runs ------------------------------------------------------------------------------------
 
 void Bot::playRun(Session& session, VXControlLayer* control) {
     VXActor* actor = control->getActor();
@@ -370,6 +607,9 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         if (sees("share_button/btn_ok.png") && sees("share_button/btn_cancel.png")) {
             const bool revive =
                 revivalsThisRun_ < config_.revivalsPerRun && gold() >= kRevivalPrice;
+            if (revive) {
+                lastAction_ = "revival";
+            }
             if (tap(session, revive ? "share_button/btn_ok.png" : "share_button/btn_cancel.png")) {
                 if (revive) {
                     ++revivalsThisRun_;
@@ -379,10 +619,25 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
             }
             return;
         }
+        if (config_.spend.on) {
+            gold();  // the run's gold, settled on the results panel
+        }
         tap(session, "count/count_an.png");
         return;
     }
     wasDead_ = false;
+    // A hero that lost its last hit point while flying is never declared dead: nothing moves
+    // any more, and a player leaves the run through the pause menu.
+    if (actor->getHp() > 0 || actor->getIsFlying()) {
+        lostSince_ = 0;
+    } else if (lostSince_ == 0) {
+        lostSince_ = frame;
+    }
+    const bool lost = lostSince_ != 0 && frame >= lostSince_ + kLostHeroFrames;
+    if (config_.spend.on && lastAction_ != "run") {
+        gold();  // a bounty run's fee, a revival's price
+        lastAction_ = "run";
+    }
     // Dialogs in a run (tutorial tips, bounty rules and rewards) pause it; only then is the
     // scene worth looking at for their buttons.
     if (control->isPaused) {
@@ -397,11 +652,25 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
                 lookAtScreen(engine::Stage::instance().getRunningScene());
                 looked_ = true;
             }
-            tapDialogs(session);
+            if (!(lost && tap(session, kHomeButton))) {
+                tapDialogs(session);
+            }
         }
         return;
     }
     wasPaused_ = false;
+    if (lost && tapUpId_ < 0 && frame >= quietUntil_) {
+        VXGameHud* hud = control->getGameHud();
+        if (hud != nullptr && hud->pauseToggle != nullptr) {
+            const engine::Vec2 at = touchPointOf(hud->pauseToggle);
+            tapX_ = at.x;
+            tapY_ = at.y;
+            press(session, kTapFinger, at.x, at.y);
+            tapUpId_ = kTapFinger;
+            quietUntil_ = frame + kSettleFrames;
+        }
+        return;
+    }
     VXMapLayer* map = control->getMapLayer();
     if (map == nullptr || control->jumpButton == nullptr || control->slideButton == nullptr) {
         return;
@@ -411,7 +680,11 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         releaseAll(session);
         return;
     }
-    steer(session, control);
+    if (config_.reflex) {
+        reflexSteer(session, control);
+    } else {
+        steer(session, control);
+    }
 
     // The magnet now and then: it only pulls coins in. Only props it owns: a tap with none buys
     // one on the spot, and gold is kept for revivals.
@@ -733,8 +1006,8 @@ void Bot::steer(Session& session, VXControlLayer* control) {
             start.motion = track_.motion;
         }
         // A plan that dies gets many times the effort: it is rare, and it is the end.
-        const int budget =
-            planned_ && !plan_.alive ? config_.planBudget * kDyingEffort : config_.planBudget;
+        const int budget = planned_ && !plan_.alive ? config_.planBudget * config_.dyingEffort
+                                                    : config_.planBudget;
         plan_ = planner_.plan(start, track_, k, k + kHorizon, budget);
         ++plans_;
         planFrames_ += static_cast<uint64_t>(planner_.lastCost());
@@ -758,6 +1031,66 @@ void Bot::steer(Session& session, VXControlLayer* control) {
                 releaseJumpAt_ = next + 1;
             }
         }
+    }
+}
+
+void Bot::reflexSteer(Session& session, VXControlLayer* control) {
+    VXActor* actor = control->getActor();
+    VXMapLayer* map = control->getMapLayer();
+    const uint64_t next = session.frame();
+    if (releaseJumpAt_ != 0 && releaseJumpAt_ <= next) {
+        releaseJumpAt_ = 0;
+        give(session, *control, sim::Input::JumpUp);
+    }
+    if (actor->getIsFlying() || map->getIsMapStop()) {
+        return;
+    }
+    // What a player sees just in front of the hero: ground to run on at the probe, and a solid
+    // box in the way, low (jump over it) or at head height (slide under it).
+    const sim::Hero hero = sim::snapshotHero(*actor, control);
+    const engine::Rect me = hero.bounds();
+    const float feet = me.minY();
+    const float head = me.maxY();
+    const float front = me.maxX();
+    const float probe = front + kReflexReach;
+    bool ground = false;
+    bool low = false;
+    bool high = false;
+    for (VXBox* box : *map->getBoxArray()) {
+        if (box == nullptr || box->getIsRemove() || box->getIsPervious()) {
+            continue;
+        }
+        const engine::Rect r = sim::boxRect(sim::snapshotBox(*box, 0));
+        if (r.maxX() < me.minX() || r.minX() > probe) {
+            continue;
+        }
+        if (r.minX() <= probe && r.maxX() >= probe && r.maxY() <= feet + 2.0f &&
+            r.maxY() >= feet - 40.0f) {
+            ground = true;
+        }
+        if (r.minX() >= front - 2.0f && r.maxY() > feet + 2.0f && r.minY() < head) {
+            (r.minY() > feet + 0.4f * (head - feet) ? high : low) = true;
+        }
+    }
+    // It acts on what it saw a reaction time ago.
+    const bool falling = !hero.onLand && hero.speed < 0.0f;
+    uint8_t seen = 0;
+    if (kReflexSlides && high && hero.onLand) {
+        seen |= kReflexSlide;
+    }
+    if ((hero.onLand && (low || !ground)) || (falling && !ground)) {
+        seen |= kReflexJump;
+    }
+    reflexSeen_[next % kReflexDelay] = seen;
+    const uint8_t want = next >= kReflexDelay ? reflexSeen_[(next + 1) % kReflexDelay] : 0;
+    const bool wantSlide = (want & kReflexSlide) != 0;
+    if (wantSlide != slideHeld_) {
+        give(session, *control, wantSlide ? sim::Input::SlideDown : sim::Input::SlideUp);
+    }
+    if ((want & kReflexJump) != 0 && !wantSlide && releaseJumpAt_ == 0 && !jumpHeld_ &&
+        hero.jumpCount < hero.maxJumps) {
+        give(session, *control, sim::Input::JumpDown);
+        releaseJumpAt_ = next + 1;
     }
 }
 

@@ -33,13 +33,44 @@ inline constexpr int kBotTapFinger = 2001;
 inline constexpr int kBotJumpFinger = 2002;
 inline constexpr int kBotSlideFinger = 2003;
 
+// How a player spends between runs, in this order of wants: the fast mode unlocked (3000 gold),
+// then the bounty mode (5000), then upgrades, the cheapest first, while the gold left keeps
+// `reserve` for a revival; a shield (1500) before a run when that much is left over as well.
+// Achievements are claimed and the daily reward taken whenever offered.
+struct SpendPolicy {
+    bool on = false;  // off: the bot only plays (the figure's fresh players)
+    int reserve = 2000;
+    int hero = 2;  // the hero and pet played: the ones with the largest bonuses
+    int pet = 2;
+    bool shields = true;
+    // Bounty runs this session may start (the fee allowing): the economy gives one a day.
+    int bountyRuns = 0;
+};
+
 struct BotConfig {
     int runs = 0;  // stop after this many finished runs; 0: never
     int mode = 0;  // mode button to choose in the start menu: 0 normal, 1 fast, 2 bounty
     // Revive when the gold allows, at most this many times a run.
     int revivalsPerRun = 1;
-    // Frames of the hero replica one plan may try (the look ahead's effort).
+    // Frames of the hero replica one plan may try (the look ahead's effort), and how many times
+    // that a plan that dies gets.
     int planBudget = 6000;
+    int dyingEffort = 20;
+    // A player without a look ahead: it jumps and slides on what is just in front of the hero.
+    bool reflex = false;
+    SpendPolicy spend;
+    // Leave once the hearts are spent (a player puts the phone away) instead of waiting.
+    bool stopWithoutHearts = false;
+    // Start no run past this frame (a player's time for the game); 0: no such limit.
+    uint64_t lastStartFrame = 0;
+};
+
+// What the gold did and why, as the bot saw it between two looks at it.
+struct LedgerEntry {
+    uint64_t frame = 0;
+    // "run", "revival", "signIn", "achievement", "unlock", "upgrade", "shield", "bountyFee"
+    std::string why;
+    int64_t gold = 0;  // the change
 };
 
 class Bot {
@@ -59,6 +90,8 @@ class Bot {
     // Plans made, and frames of the replica they tried.
     uint64_t plans() const { return plans_; }
     uint64_t planFrames() const { return planFrames_; }
+    // Every change of the gold it saw, with what it had just done.
+    const std::vector<LedgerEntry>& ledger() const { return ledger_; }
 
   private:
     // ---- screens ------------------------------------------------------------------------
@@ -68,6 +101,7 @@ class Bot {
     struct TapTarget {
         std::string name;
         std::string picture;
+        bool onScreen = true;  // a finger can reach it
     };
     void lookAtScreen(engine::Node* root);
     // Whether a tappable node named `key` or showing a picture ending in `key` is on screen.
@@ -80,9 +114,25 @@ class Bot {
     int gold();
     // The screen may have changed: look again before the next decision.
     void screenChanged() { looked_ = false; }
+    // The spending policy's moves on the start menu and the pre-run scene and in their panels;
+    // true when it tapped something.
+    bool spendOnMenus(Session& session);
+    bool useAchievements(Session& session);
+    bool useUpgradePanel(Session& session);
+    // Drags a finger across the screen from right to left (turns a page of a panel).
+    void swipe(Session& session);
+    // The cheaper upgrade of the hero and the pet played that the gold allows with the reserve
+    // kept: the row of the hero and pet table (0..2 heroes, 3..5 pets); -1 for none.
+    int nextUpgrade(int gold) const;
+    // A purchase of `price` leaves the reserve.
+    bool affords(int price) {
+        return static_cast<int64_t>(gold()) - price >= config_.spend.reserve;
+    }
 
     // ---- runs ---------------------------------------------------------------------------
     void playRun(Session& session, VXControlLayer* control);
+    // The reflex player's step: a jump or a slide for what is just ahead.
+    void reflexSteer(Session& session, VXControlLayer* control);
     void steer(Session& session, VXControlLayer* control);
     // The hero now, as the replica sees it.
     sim::Hero heroNow(const VXActor& actor, const VXControlLayer& control,
@@ -110,6 +160,7 @@ class Bot {
     bool slideHeld_ = false;
     uint64_t lastPropFrame_ = 0;
     uint64_t deadSince_ = 0;
+    uint64_t lostSince_ = 0;  // the hero has had no hit points since this frame, not dead
     int revivalsThisRun_ = 0;
     const void* currentRun_ = nullptr;
     bool wasPaused_ = false;
@@ -120,6 +171,24 @@ class Bot {
     uint64_t lookedAt_ = 0;
     int gold_ = 0;
     bool goldKnown_ = false;
+    bool goldSeen_ = false;  // gold_ holds a value read before (for the ledger)
+    std::string lastAction_ = "other";
+    std::vector<LedgerEntry> ledger_;
+    // The spending policy's place in the menus.
+    bool achievementsLooked_ = false;  // once a session
+    int swipes_ = 0;
+    int swipeStage_ = 0;      // 1: the finger is to move, 2: to lift
+    bool heroPanel_ = false;  // the open panel is the hero's (else the pet's)
+    int upgradeTarget_ = -1;
+    bool shieldBought_ = false;  // this pre-run visit
+    int panelOpens_ = 0;         // this pre-run visit (a panel that does nothing is left)
+    const void* lastMenuScene_ = nullptr;
+    int bountyRunsStarted_ = 0;
+    bool outOfHearts_ = false;
+    uint64_t frameNow_ = 0;
+    // The reflex player's sightings of the last frames, by frame number modulo the delay.
+    static constexpr uint64_t kReflexDelay = 12;
+    uint8_t reflexSeen_[kReflexDelay] = {};
     uint64_t goldReads_ = 0;
     uint64_t screenLooks_ = 0;
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Economy.h"
 #include "Fairness.h"
 #include "Jobs.h"
 #include "Options.h"
@@ -244,18 +245,35 @@ int main(int argc, char** argv) {
         if (arg == "--play" && i + 2 < argc) {
             uint64_t seed = 0;
             uint64_t runs = 0;
+            const Skill* skill = findSkill(i + 3 < argc ? argv[i + 3] : "best");
             if (!desktop::parseUnsigned(argv[i + 1], 1ull << 31, seed) ||
-                !desktop::parseUnsigned(argv[i + 2], 1000, runs)) {
-                say("usage: runa-balance --play SEED RUNS");
+                !desktop::parseUnsigned(argv[i + 2], 1000, runs) || skill == nullptr) {
+                say("usage: runa-balance --play SEED RUNS [SKILL]");
                 return 2;
             }
             PlayConfig config;
+            applySkill(*skill, config.bot);
             config.seed = seed;
             config.clockStartMicros = desktop::kDefaultClockStartMicros;
             config.bot.runs = static_cast<int>(runs);
             nlohmann::json result = playSession(config);
             result.erase("store");
             std::printf("%s\n", result.dump().c_str());
+            return 0;
+        }
+        // One simulated player: runa-balance --economy SKILL SEED DAYS; its days as JSON.
+        if (arg == "--economy" && i + 3 < argc) {
+            const Skill* skill = findSkill(argv[i + 1]);
+            uint64_t seed = 0;
+            uint64_t days = 0;
+            if (skill == nullptr || !desktop::parseUnsigned(argv[i + 2], 1ull << 31, seed) ||
+                !desktop::parseUnsigned(argv[i + 3], 3650, days)) {
+                say("usage: runa-balance --economy SKILL SEED DAYS");
+                return 2;
+            }
+            EconomyPlan plan;
+            plan.days = static_cast<int>(days);
+            std::printf("%s\n", simulatePlayer(*skill, seed, plan).dump().c_str());
             return 0;
         }
         if (arg == "--quick") {

@@ -11,6 +11,34 @@
 
 namespace balance {
 
+const std::vector<Skill>& skills() {
+    static const std::vector<Skill> all = {
+        {"reflex", true, 0, 0},
+        {"novice", false, 100, 1},
+        {"casual", false, 400, 3},
+        {"good", false, 1500, 10},
+        {"best", false, desktop::BotConfig().planBudget, desktop::BotConfig().dyingEffort},
+    };
+    return all;
+}
+
+const Skill* findSkill(const std::string& name) {
+    for (const Skill& s : skills()) {
+        if (name == s.name) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+void applySkill(const Skill& skill, desktop::BotConfig& bot) {
+    bot.reflex = skill.reflex;
+    if (!skill.reflex) {
+        bot.planBudget = skill.planBudget;
+        bot.dyingEffort = skill.dyingEffort;
+    }
+}
+
 nlohmann::json runJson(const desktop::RunRecord& r) {
     nlohmann::json deaths = nlohmann::json::array();
     for (const desktop::DeathRecord& d : r.deaths) {
@@ -72,7 +100,13 @@ nlohmann::json playSession(const PlayConfig& config) {
             bot.act(session);
             session.tick();
         }
+        // The stored values by id, as the game reads them, before the store closes.
+        nlohmann::json values = nlohmann::json::array();
+        for (int id = 0; id <= StoreId::kRankScore; ++id) {
+            values.push_back(VXGameSave::getDataById(id));
+        }
         session.finish();
+        out["values"] = values;
         nlohmann::json runs = nlohmann::json::array();
         for (const desktop::RunRecord& r : session.runWatch().runs()) {
             runs.push_back(runJson(r));
@@ -81,6 +115,11 @@ nlohmann::json playSession(const PlayConfig& config) {
         out["runs"] = runs;
         out["store"] = session.report()["store"];
         out["hearts"] = session.report()["hearts"];
+        nlohmann::json ledger = nlohmann::json::array();
+        for (const desktop::LedgerEntry& e : bot.ledger()) {
+            ledger.push_back({{"frame", e.frame}, {"why", e.why}, {"gold", e.gold}});
+        }
+        out["ledger"] = ledger;
         out["botPlans"] = bot.plans();
         out["botPlanFrames"] = bot.planFrames();
         if (config.keepRecording) {

@@ -27,6 +27,19 @@ struct PlayConfig {
     std::vector<std::pair<int, int>> presetValues;
 };
 
+// How well a simulated player plays: the reflex player, or the look ahead with an effort.
+struct Skill {
+    const char* name;
+    bool reflex;
+    int planBudget;
+    int dyingEffort;
+};
+// From the weakest to the best bot.
+const std::vector<Skill>& skills();
+// The skill named `name`; nullptr when there is none.
+const Skill* findSkill(const std::string& name);
+void applySkill(const Skill& skill, desktop::BotConfig& bot);
+
 // {"frames", "runs": [...], "store": {...}, "recording": "..."?}; every run has the fields of
 // the session report plus "deaths" and "revivalOffers".
 nlohmann::json playSession(const PlayConfig& config);
