@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "GameData.h"
 #include "LifeCD.h"
@@ -956,7 +957,7 @@ void Bot::steer(Session& session, VXControlLayer* control) {
     if (!planned_ || deviated || speedOff || k + kHorizon > track_.frames) {
         const std::vector<PlanStep> kept = plan_.steps;
         const uint64_t oldBase = trackBase_;
-        const bool keep = planned_ && !deviated && !speedOff;
+        const bool keep = planned_ && !deviated;
         readTrack(*map, hero, next);
         k = 0;
         search = true;

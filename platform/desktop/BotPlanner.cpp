@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "world/VXWorldTables.h"
 
@@ -12,7 +13,7 @@ namespace {
 // Frames before trouble that a move may come in; a jump or a slide starts well within this.
 constexpr int kDecisionWindow = 60;
 // Moves are tried at every kStride-th frame first: most moves work over a few frames in a row.
-constexpr int kStride = 3;
+constexpr int kStride = 5;
 // A try in trouble is followed this many frames past it, enough to see a hold become a fall off
 // the screen's edge.
 constexpr int kPastTrouble = 20;
@@ -139,6 +140,37 @@ void PlanTrack::build(const sim::Hero& hero, const std::vector<sim::Box>& now,
         addBox(a.box, std::max(a.born, 0), a.afterStep, firstNear);
     }
     setTrackEnd(hero, trackEnd, 0);
+    scrollAfter.assign(n, 0.0f);
+    for (std::size_t k = n; k-- > 1;) {
+        scrollAfter[k - 1] = scrollAfter[k] + scroll[k];
+    }
+    order();
+}
+
+void PlanTrack::order() {
+    ordered.clear();
+    movers.clear();
+    if (frames <= 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        (boxes[i].speedScale == 1.0f ? ordered : movers).push_back(static_cast<uint16_t>(i));
+    }
+    const auto lastLeft = [this](uint16_t i) {
+        return xAt(i, frames - 1) - boxes[i].size.width / 2.0f;
+    };
+    std::sort(ordered.begin(), ordered.end(), [&](uint16_t a, uint16_t b) {
+        return lastLeft(a) < lastLeft(b) || (lastLeft(a) == lastLeft(b) && a < b);
+    });
+    orderedLeft.resize(ordered.size());
+    orderedReach.resize(ordered.size());
+    float reach = -std::numeric_limits<float>::infinity();
+    for (std::size_t j = 0; j < ordered.size(); ++j) {
+        const uint16_t i = ordered[j];
+        orderedLeft[j] = lastLeft(i);
+        reach = std::max(reach, xAt(i, frames - 1) + boxes[i].size.width / 2.0f);
+        orderedReach[j] = reach;
+    }
 }
 
 int PlanTrack::append(const sim::Hero& hero, const std::vector<Arrival>& arrivals, float trackEnd,
@@ -148,6 +180,9 @@ int PlanTrack::append(const sim::Hero& hero, const std::vector<Arrival>& arrival
         addBox(a.box, std::max(a.born, k), a.afterStep, firstNear);
     }
     setTrackEnd(hero, trackEnd, k);
+    if (!arrivals.empty()) {
+        order();
+    }
     return firstNear;
 }
 
@@ -251,11 +286,43 @@ bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::St
             consider(list[a]);
         }
     } else {
-        // A boost moved the world beyond the table's lists, or a list overflowed: every box is
-        // asked.
-        for (std::size_t i = 0; i < n; ++i) {
-            if (t.born[i] <= k) {
-                consider(i);
+        // A boost moved the world beyond the table's lists, or a list overflowed: the boxes
+        // near the hero are a run of the ordered track, from the first that reaches its left
+        // to the first past its right; the planes are asked one by one. The frame's boxes go
+        // to the step in array order, as the game's collision pass meets them.
+        const float offset = t.scrollAfter[frame] - shift;  // this frame's x minus the last's
+        constexpr float kSlack = 1.0f;                      // rounding between the table's columns
+        auto j = static_cast<std::size_t>(
+            std::lower_bound(t.orderedReach.begin(), t.orderedReach.end(), left - offset - kSlack) -
+            t.orderedReach.begin());
+        uint16_t found[64];
+        std::size_t nFound = 0;
+        bool overflow = false;
+        const auto take = [&](uint16_t i) {
+            if (t.born[i] > k) {
+                return;
+            }
+            overflow = overflow || nFound == std::size(found);
+            if (!overflow) {
+                found[nFound++] = i;
+            }
+        };
+        for (; j < t.ordered.size() && t.orderedLeft[j] + offset <= right + kSlack; ++j) {
+            take(t.ordered[j]);
+        }
+        for (const uint16_t i : t.movers) {
+            take(i);
+        }
+        if (overflow) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (t.born[i] <= k) {
+                    consider(i);
+                }
+            }
+        } else {
+            std::sort(found, found + nFound);
+            for (std::size_t a = 0; a < nFound; ++a) {
+                consider(found[a]);
             }
         }
     }

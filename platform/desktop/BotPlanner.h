@@ -73,14 +73,24 @@ struct PlanTrack {
     std::vector<uint8_t> narrowCount;
     std::vector<uint16_t> wide;
     std::vector<uint8_t> wideCount;
-    sim::Motion motion;  // the map's speed before frame 0
-    int frames = 0;      // frames the table covers
-    int horizon = 0;     // frames before the hero reaches the end of the placed track
+    // The boxes that move with the map (all but planes), by their left edge at the table's last
+    // frame, with the rightmost right edge up to each: relative to one another they stand still,
+    // so a frame's boxes near the hero are a run of this order, found by halving, that ends at
+    // the first box past the hero's reach. The planes, few, are asked every time.
+    std::vector<uint16_t> ordered;
+    std::vector<float> orderedLeft;
+    std::vector<float> orderedReach;
+    std::vector<uint16_t> movers;
+    std::vector<float> scrollAfter;  // the map's distance after frame k up to the last frame
+    sim::Motion motion;              // the map's speed before frame 0
+    int frames = 0;                  // frames the table covers
+    int horizon = 0;                 // frames before the hero reaches the end of the placed track
     float dt = 1.0f / 60.0f;
     float screenWidth = 800.0f;
 
   private:
     void addBox(const sim::Box& box, int born, bool afterStep, int& firstNear);
+    void order();
     void setTrackEnd(const sim::Hero& hero, float trackEnd, int k);
 };
 

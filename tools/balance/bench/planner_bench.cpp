@@ -4,7 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Bot.h"
 #include "BotPlanner.h"
+#include "Session.h"
+#include "VXGameSave.h"
+#include "run/VXControlLayer.h"
 
 namespace {
 
@@ -73,6 +82,60 @@ void BM_PlanAhead(benchmark::State& state) {
         static_cast<double>(frames) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_PlanAhead);
+
+// The bot in a real run, its own time apart from the game's: a returning player with gold for
+// every revival, straight into a normal run, as the run-frame benchmark of bench/ starts, but
+// over ten minutes of play, so that the rare long searches count at their rate.
+void BM_BotFrame(benchmark::State& state) {
+    char pattern[] = "/tmp/runa-botbench-XXXXXX";
+    const char* dir = ::mkdtemp(pattern);
+    if (dir == nullptr) {
+        state.SkipWithError("no data folder");
+        return;
+    }
+    double botMicros = 0.0;
+    double gameMicros = 0.0;
+    uint64_t frames = 0;
+    uint64_t playing = 0;
+    uint64_t plans = 0;
+    uint64_t replicaFrames = 0;
+    for (auto _ : state) {
+        desktop::SessionConfig config;
+        config.seed = 1;
+        config.clockStartMicros = 1773144000LL * 1000000LL;
+        config.dataDir = dir;
+        config.resRoot = RUNA_SOURCE_DIR;
+        desktop::Session session(std::move(config));
+        session.launch();
+        VXGameSave::updateValue(StoreId::kGold, 1000000);
+        VXGameSave::updateValue(StoreId::kTutorialStage, 2);
+        session.startRun(0, 0, 0);
+        desktop::Bot bot{desktop::BotConfig{}};
+        for (int i = 0; i < 60 * 60 * 10; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            bot.act(session);
+            const auto t1 = std::chrono::steady_clock::now();
+            session.tick();
+            const auto t2 = std::chrono::steady_clock::now();
+            botMicros += std::chrono::duration<double, std::micro>(t1 - t0).count();
+            gameMicros += std::chrono::duration<double, std::micro>(t2 - t1).count();
+            ++frames;
+            const VXControlLayer* control = session.runWatch().control();
+            playing += control != nullptr && !control->isDead && !control->isPaused ? 1 : 0;
+        }
+        plans += bot.plans();
+        replicaFrames += bot.planFrames();
+        session.finish();
+    }
+    std::filesystem::remove_all(dir);
+    const double n = static_cast<double>(std::max<uint64_t>(frames, 1));
+    state.counters["bot_us"] = botMicros / n;
+    state.counters["game_us"] = gameMicros / n;
+    state.counters["playing"] = static_cast<double>(playing) / n;
+    state.counters["plans/frame"] = static_cast<double>(plans) / n;
+    state.counters["replica_frames/frame"] = static_cast<double>(replicaFrames) / n;
+}
+BENCHMARK(BM_BotFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
