@@ -50,9 +50,4 @@ TrackSearchResult searchAllInputs(const PlanTrack& track, const TrackRun& start,
 TrackRun playPath(const PlanTrack& track, const TrackRun& start, int from, int to,
                   const std::vector<PlanStep>& steps, int& diedAt);
 
-// `steps` (a search's path) played from `start` over frames [from, to) as the search plays them;
-// the run before frame `to`, or the frame the hero died in via `diedAt` (-1: it lived).
-TrackRun playPath(const PlanTrack& track, const TrackRun& start, int from, int to,
-                  const std::vector<PlanStep>& steps, int& diedAt);
-
 }  // namespace desktop

@@ -18,6 +18,7 @@
 #include "Options.h"
 #include "Play.h"
 #include "TextNumbers.h"
+#include "VXGameSave.h"
 
 namespace balance {
 
@@ -34,6 +35,11 @@ struct Settings {
 constexpr int kFigurePlayers = 4;
 constexpr int kFigureRuns = 5;
 constexpr uint64_t kFigureSeedBase = 10;
+constexpr int kQuickFigureRuns = 2;
+// The other tables' players have seeds of their own.
+constexpr uint64_t kSkillSeedBase = 101;
+constexpr uint64_t kModeSeedBase = 201;
+constexpr uint64_t kEconomySeedBase = 301;
 
 void say(const std::string& line) {
     std::fprintf(stderr, "runa-balance: %s\n", line.c_str());
@@ -150,14 +156,160 @@ nlohmann::json examineDeaths(const Settings& settings, const std::vector<nlohman
     return out;
 }
 
-nlohmann::json botFigure(const Settings& settings) {
+// Every death of the sessions' runs, with who died where: the tables of deaths by cause, map
+// level and distance are drawn from these.
+void collectDeaths(const std::vector<nlohmann::json>& sessions, const std::vector<uint64_t>& seeds,
+                   const std::string& skill, nlohmann::json& out) {
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        int runIndex = 0;
+        for (const nlohmann::json& run : sessions[i].value("runs", nlohmann::json::array())) {
+            ++runIndex;
+            for (const nlohmann::json& d : run.value("deaths", nlohmann::json::array())) {
+                out.push_back({{"skill", skill},
+                               {"seed", seeds[i]},
+                               {"run", runIndex},
+                               {"mode", run["mode"]},
+                               {"hero", run["hero"]},
+                               {"distance", d["distance"]},
+                               {"mapLevel", d["mapLevel"]},
+                               {"cause", d["cause"]},
+                               {"boxType", d["boxType"]},
+                               {"heroY", d["heroY"]}});
+            }
+        }
+    }
+}
+
+// The runs of sessions without their deaths (they go to the deaths table).
+nlohmann::json runsOf(const nlohmann::json& session) {
+    nlohmann::json runs = nlohmann::json::array();
+    for (const nlohmann::json& run : session.value("runs", nlohmann::json::array())) {
+        nlohmann::json r = run;
+        r.erase("deaths");
+        runs.push_back(r);
+    }
+    return runs;
+}
+
+// Distances by skill: new players of every skill, five runs each in normal mode (the first is
+// the tutorial's).
+nlohmann::json skillRuns(const Settings& settings, nlohmann::json& deaths) {
+    const int players = settings.quick ? 2 : 8;
+    const int runs = settings.quick ? 3 : 5;
+    nlohmann::json out = nlohmann::json::array();
+    std::vector<Job> jobs;
+    std::vector<uint64_t> seeds;
+    for (const Skill& skill : skills()) {
+        for (int p = 0; p < players; ++p) {
+            PlayConfig config;
+            config.seed = kSkillSeedBase + static_cast<uint64_t>(p);
+            config.clockStartMicros = desktop::kDefaultClockStartMicros;
+            config.bot.runs = runs;
+            applySkill(skill, config.bot);
+            seeds.push_back(config.seed);
+            jobs.push_back([config] { return playSession(config); });
+        }
+    }
+    say("playing the skill levels");
+    const std::vector<nlohmann::json> sessions = runJobs(jobs, settings.jobs);
+    std::size_t at = 0;
+    for (const Skill& skill : skills()) {
+        const std::vector<nlohmann::json> mine(sessions.begin() + static_cast<long>(at),
+                                               sessions.begin() + static_cast<long>(at) + players);
+        const std::vector<uint64_t> mySeeds(seeds.begin() + static_cast<long>(at),
+                                            seeds.begin() + static_cast<long>(at) + players);
+        at += static_cast<std::size_t>(players);
+        nlohmann::json entry;
+        entry["skill"] = skill.name;
+        entry["reflex"] = skill.reflex;
+        entry["planBudget"] = skill.planBudget;
+        entry["dyingEffort"] = skill.dyingEffort;
+        entry["seeds"] = mySeeds;
+        nlohmann::json all = nlohmann::json::array();
+        for (const nlohmann::json& s : mine) {
+            for (const nlohmann::json& r : runsOf(s)) {
+                all.push_back(r);
+            }
+        }
+        entry["runs"] = all;
+        collectDeaths(mine, mySeeds, skill.name, deaths);
+        out.push_back(entry);
+    }
+    return out;
+}
+
+// Distances by mode and hero: the best bot as a returning player with the mode open and the
+// hero chosen, no revivals (one life a run), no pet.
+nlohmann::json modeHeroRuns(const Settings& settings, nlohmann::json& deaths) {
+    const int players = settings.quick ? 1 : 4;
+    const int runs = settings.quick ? 1 : 3;
+    std::vector<Job> jobs;
+    std::vector<nlohmann::json> cells;
+    std::vector<uint64_t> seeds;
+    for (int mode = 0; mode < 3; ++mode) {
+        for (int hero = 0; hero < 3; ++hero) {
+            for (int p = 0; p < players; ++p) {
+                PlayConfig config;
+                config.seed = kModeSeedBase + static_cast<uint64_t>(p);
+                config.clockStartMicros = desktop::kDefaultClockStartMicros;
+                config.bot.runs = runs;
+                config.bot.mode = mode;
+                config.bot.revivalsPerRun = 0;
+                config.presetValues = {
+                    {StoreId::kTutorialStage, 2},         {StoreId::kGold, 1000000},
+                    {StoreId::kModeUnlockedFirst + 1, 1}, {StoreId::kModeUnlockedFirst + 2, 1},
+                    {StoreId::kBountyRulesShown, 1},      {StoreId::kAvatar, 1},
+                    {StoreId::kHeroSelect, hero}};
+                seeds.push_back(config.seed);
+                cells.push_back({{"mode", mode}, {"hero", hero}});
+                jobs.push_back([config] { return playSession(config); });
+            }
+        }
+    }
+    say("playing every mode with every hero");
+    const std::vector<nlohmann::json> sessions = runJobs(jobs, settings.jobs);
+    nlohmann::json out = nlohmann::json::array();
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        nlohmann::json cell = cells[i];
+        cell["seed"] = seeds[i];
+        cell["runs"] = runsOf(sessions[i]);
+        out.push_back(cell);
+    }
+    collectDeaths(sessions, seeds, "best (modes)", deaths);
+    return out;
+}
+
+// Simulated players over simulated days, for every skill.
+nlohmann::json economy(const Settings& settings) {
+    EconomyPlan plan;
+    plan.days = settings.quick ? 3 : 30;
+    const int players = settings.quick ? 1 : 3;
+    std::vector<Job> jobs;
+    for (const Skill& skill : skills()) {
+        for (int p = 0; p < players; ++p) {
+            const uint64_t seed = kEconomySeedBase + static_cast<uint64_t>(p);
+            jobs.push_back([skill, seed, plan] { return simulatePlayer(skill, seed, plan); });
+        }
+    }
+    say("simulating " + std::to_string(jobs.size()) + " players over " + std::to_string(plan.days) +
+        " days");
+    nlohmann::json out;
+    out["days"] = plan.days;
+    out["sessionHours"] = plan.sessionHours;
+    out["sessionMinutes"] = plan.sessionMinutes;
+    out["dayZero"] = economyDayZeroMicros() / 1000000;
+    out["players"] = runJobs(jobs, settings.jobs);
+    return out;
+}
+
+nlohmann::json botFigure(const Settings& settings, nlohmann::json& deaths) {
     std::vector<Job> jobs;
     std::vector<uint64_t> seeds;
     for (int p = 1; p <= kFigurePlayers; ++p) {
         PlayConfig config;
         config.seed = kFigureSeedBase + static_cast<uint64_t>(p);
         config.clockStartMicros = desktop::kDefaultClockStartMicros;
-        config.bot.runs = kFigureRuns;
+        config.bot.runs = settings.quick ? kQuickFigureRuns : kFigureRuns;
         config.bot.mode = 0;
         config.keepRecording = true;
         seeds.push_back(config.seed);
@@ -188,6 +340,7 @@ nlohmann::json botFigure(const Settings& settings) {
     out["players"] = players;
     out["median"] = median(distances);
     out["deaths"] = examineDeaths(settings, sessions, seeds, "figure");
+    collectDeaths(sessions, seeds, "best", deaths);
     return out;
 }
 
@@ -301,7 +454,12 @@ int main(int argc, char** argv) {
     removeTree(settings.out + "/recordings");
     nlohmann::json report;
     report["quick"] = settings.quick;
-    report["botFigure"] = botFigure(settings);
+    nlohmann::json deaths = nlohmann::json::array();
+    report["botFigure"] = botFigure(settings, deaths);
+    report["skills"] = skillRuns(settings, deaths);
+    report["modesAndHeroes"] = modeHeroRuns(settings, deaths);
+    report["deaths"] = deaths;
+    report["economy"] = economy(settings);
     if (!writeFile(settings.out + "/balance.json", report.dump(1) + "\n")) {
         say("cannot write " + settings.out + "/balance.json");
         return 1;

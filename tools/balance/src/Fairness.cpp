@@ -457,6 +457,16 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         simulated += first.framesSimulated;
         from = 0;
     }
+    // Merging states that only nearly agree may lose the one way out: a piece is called
+    // unavoidable only by the search that merges states equal in every field.
+    out["exact"] = limits.grid <= 0.0f;
+    if (!first.found && first.complete && limits.grid > 0.0f) {
+        desktop::TrackSearchLimits exact = searchLimits;
+        exact.grid = 0.0f;
+        first = desktop::searchAllInputs(track, start, 0, through, exact);
+        simulated += first.framesSimulated;
+        out["exact"] = true;
+    }
     const TrackRun& searchStart = from == 0 ? start : late;
     out["searchFrom"] = checkpoint + static_cast<uint64_t>(from);
     out["complete"] = first.complete;
