@@ -153,6 +153,12 @@ void gather(engine::Node* node, std::vector<Seen>& out, std::string& scratch) {
     }
 }
 
+// The fast and the bounty mode are unlocked.
+bool bothModesOpen() {
+    return VXGameSave::getDataById(kModeTable[1].unlockStoreId) == 1 &&
+           VXGameSave::getDataById(kModeTable[2].unlockStoreId) == 1;
+}
+
 bool mattersAhead(const VXBox& box) {
     return sim::changesTheWay(box.getType(), box.getIsPervious());
 }
@@ -493,8 +499,7 @@ bool Bot::spendOnMenus(Session& session) {
         shieldBought_ = false;
         panelOpens_ = 0;
     }
-    const bool modesOpen = VXGameSave::getDataById(kModeTable[1].unlockStoreId) == 1 &&
-                           VXGameSave::getDataById(kModeTable[2].unlockStoreId) == 1;
+    const bool modesOpen = bothModesOpen();
     if (panelOpens_ < kPanelOpens) {
         const int row = modesOpen ? nextUpgrade(gold()) : -1;
         if (VXGameSave::getHeroSelect() != config_.spend.hero || (row >= 0 && row < kPetRowFirst)) {
@@ -606,8 +611,12 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
             looked_ = true;
         }
         if (sees("share_button/btn_ok.png") && sees("share_button/btn_cancel.png")) {
+            // The spending policy saves for the modes first: no revival before both are open.
+            const bool saving =
+                config_.spend.on && (VXGameSave::getDataById(kModeTable[1].unlockStoreId) != 1 ||
+                                     VXGameSave::getDataById(kModeTable[2].unlockStoreId) != 1);
             const bool revive =
-                revivalsThisRun_ < config_.revivalsPerRun && gold() >= kRevivalPrice;
+                revivalsThisRun_ < config_.revivalsPerRun && !saving && gold() >= kRevivalPrice;
             if (revive) {
                 lastAction_ = "revival";
             }

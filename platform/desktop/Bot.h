@@ -33,10 +33,11 @@ inline constexpr int kBotTapFinger = 2001;
 inline constexpr int kBotJumpFinger = 2002;
 inline constexpr int kBotSlideFinger = 2003;
 
-// How a player spends between runs, in this order of wants: the fast mode unlocked (3000 gold),
-// then the bounty mode (5000), then upgrades, the cheapest first, while the gold left keeps
-// `reserve` for a revival; a shield (1500) before a run when that much is left over as well.
-// Achievements are claimed and the daily reward taken whenever offered.
+// How a player spends, in this order of wants: the fast mode unlocked (3000 gold), then the
+// bounty mode (5000); then revivals (once a run), upgrades of the hero and pet played (the
+// cheaper first) and a shield (1500) before a run when none is owned, each only while the gold
+// left keeps `reserve` (a revival's price) except the revival itself. Achievements are claimed
+// once a session and the daily reward whenever offered.
 struct SpendPolicy {
     bool on = false;  // off: the bot only plays (the figure's fresh players)
     int reserve = 2000;

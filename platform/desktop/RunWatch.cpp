@@ -13,7 +13,16 @@
 
 namespace desktop {
 
+namespace {
+uint64_t walks = 0;
+}  // namespace
+
+uint64_t RunWatch::sceneWalks() {
+    return walks;
+}
+
 VXControlLayer* RunWatch::runningControlLayer() {
+    ++walks;
     engine::Scene* scene = engine::Stage::instance().getRunningScene();
     if (scene == nullptr) {
         return nullptr;

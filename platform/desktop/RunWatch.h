@@ -74,6 +74,8 @@ class RunWatch {
     // change is seen (observe runs after every frame, and a new scene is made while the old one
     // still lives, so a new scene never has the old one's address).
     VXControlLayer* control() const { return control_; }
+    // How often a scene was walked for its control layer (runningControlLayer), by anyone.
+    static uint64_t sceneWalks();
 
   private:
     void close(uint64_t frame, const std::string& how);

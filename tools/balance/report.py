@@ -220,8 +220,8 @@ def skill_section(data, out_dir, keep):
     series = []
     for s in data["skills"]:
         d = [r["distance"] for r in s["runs"] if r["ended"] != "unfinished"]
-        later = [r["distance"] for i, r in enumerate(s["runs"])
-                 if r["ended"] not in ("unfinished", "tutorial")]
+        later = [r["distance"] for r in s["runs"]
+                 if r["ended"] != "unfinished" and r.get("run", 1) > 1]
         q1, q3 = quartiles(d)
         effort = "reflex" if s["reflex"] else f"{s['planBudget']} × {s['dyingEffort']}"
         rows.append([s["skill"], effort, len(d), fmt(med(d)), fmt(q1), fmt(q3), fmt(med(later)),
@@ -337,9 +337,9 @@ def economy_section(data, out_dir, keep):
         f"{eco['sessionMinutes']} minutes have passed (the run going on is finished first). "
         "The spending policy: claim every achievement reached (once a session) and the daily "
         "reward; unlock the fast mode (3000 gold), then the bounty mode (5000); then play hero "
-        "2 with pet 2 (the largest bonuses) and upgrade the cheaper of the two; once both modes "
-        "are open, buy a shield (1500) before a run when no shield is owned; every purchase "
-        "leaves 2000 gold, a revival's price; revive once a run when the gold allows. The "
+        "2 with pet 2 (the largest bonuses); once both modes are open, revive once a run when "
+        "the gold allows, upgrade the cheaper of the two and buy a shield (1500) before a run "
+        "when no shield is owned, every purchase leaving 2000 gold, a revival's price. The "
         "day's first session plays one bounty run once the mode is open and the fee leaves "
         "the reserve; all other runs are normal. Gold comes from the game's own store, read by "
         "the bot once a screen, each change booked to what it had just done.\n")

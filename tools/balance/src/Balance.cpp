@@ -227,7 +227,9 @@ nlohmann::json skillRuns(const Settings& settings, nlohmann::json& deaths) {
         entry["seeds"] = mySeeds;
         nlohmann::json all = nlohmann::json::array();
         for (const nlohmann::json& s : mine) {
-            for (const nlohmann::json& r : runsOf(s)) {
+            int number = 0;
+            for (nlohmann::json r : runsOf(s)) {
+                r["run"] = ++number;  // the first is the tutorial's
                 all.push_back(r);
             }
         }

@@ -39,6 +39,9 @@ namespace sim = desktop::sim;
 constexpr float kSpringBoostSeconds = 0.5f;
 constexpr int kPlanChunk = 60;  // frames a plan of the second stage looks ahead
 constexpr int kPlanTake = 30;   // of which it plays this many before planning again
+// The third stage's windows of the complete search, and the survivors it carries on from.
+constexpr int kWindow = 60;
+constexpr std::size_t kWays = 4;
 
 std::unique_ptr<desktop::Session> sessionFor(const desktop::Recording& rec,
                                              const std::string& dataDir) {
@@ -459,13 +462,19 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     }
     // Merging states that only nearly agree may lose the one way out: a piece is called
     // unavoidable only by the search that merges states equal in every field.
-    out["exact"] = limits.grid <= 0.0f;
+    bool gridOnly = false;
     if (!first.found && first.complete && limits.grid > 0.0f) {
         desktop::TrackSearchLimits exact = searchLimits;
         exact.grid = 0.0f;
-        first = desktop::searchAllInputs(track, start, 0, through, exact);
-        simulated += first.framesSimulated;
-        out["exact"] = true;
+        desktop::TrackSearchResult exactResult =
+            desktop::searchAllInputs(track, start, 0, through, exact);
+        simulated += exactResult.framesSimulated;
+        out["exactComplete"] = exactResult.complete;
+        if (exactResult.found || exactResult.complete) {
+            first = std::move(exactResult);
+        } else {
+            gridOnly = true;  // the exact search was cut: the grid's answer stands, unproven
+        }
     }
     const TrackRun& searchStart = from == 0 ? start : late;
     out["searchFrom"] = checkpoint + static_cast<uint64_t>(from);
@@ -473,14 +482,41 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     out["mostStates"] = first.mostStates;
     out["framesSimulated"] = simulated;
     if (!first.found) {
-        out["verdict"] = first.complete ? "unavoidable" : "undecided";
+        out["verdict"] = !first.complete ? "undecided"
+                         : gridOnly      ? "unavoidableOnGrid"
+                                         : "unavoidable";
         if (!first.complete) {
             out["why"] = "the search was cut at its state limit";
+        } else if (gridOnly) {
+            out["why"] = "no survivor with states merged on the grid; the exact search was cut";
         }
         out["latestDeathFrame"] = static_cast<int64_t>(checkpoint) + first.latestDeath;
         out["recording"] = cutRecording(death.recording, deathFrame + 120);
         return out;
     }
+    // A way past the piece and on for five seconds: the inputs, and the session to where the
+    // search began followed by them, which the game replays.
+    const auto passWith = [&](const std::vector<PlanStep>& steps, bool flies) {
+        out["verdict"] = "avoidable";
+        out["byFlight"] = flies;
+        out["framesSimulated"] = simulated;
+        nlohmann::json inputs = nlohmann::json::array();
+        for (const PlanStep& s : steps) {
+            inputs.push_back({checkpoint + static_cast<uint64_t>(s.frame),
+                              static_cast<int>(s.input), s.idleLift});
+        }
+        out["inputs"] = inputs;
+        const uint64_t begin = checkpoint + static_cast<uint64_t>(from);
+        desktop::Recording survival = *rec;
+        survival.events.erase(std::remove_if(survival.events.begin(), survival.events.end(),
+                                             [&](const InputEvent& e) { return e.frame >= begin; }),
+                              survival.events.end());
+        for (const InputEvent& e : asEvents(track, searchStart, from, frames, steps, checkpoint)) {
+            survival.events.push_back(e);
+        }
+        survival.frames = checkpoint + static_cast<uint64_t>(frames);
+        out["survivalRecording"] = desktop::formatRecording(survival);
+    };
     // Stage two: from the survivors, the bot's look ahead with a large budget on to five
     // seconds past the death.
     desktop::Planner planner;
@@ -515,25 +551,52 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         if (!alive) {
             continue;
         }
-        out["verdict"] = "avoidable";
-        out["byFlight"] = first.byFlight || run.flies;
-        nlohmann::json inputs = nlohmann::json::array();
-        for (const PlanStep& s : steps) {
-            inputs.push_back({checkpoint + static_cast<uint64_t>(s.frame),
-                              static_cast<int>(s.input), s.idleLift});
+        passWith(steps, first.byFlight || run.flies);
+        return out;
+    }
+    // Stage three, where the look ahead found no way on: the search over every input again,
+    // a second at a time, from the healthiest survivors of the second before.
+    struct Way {
+        TrackRun run;
+        std::vector<PlanStep> steps;
+    };
+    std::vector<Way> ways;
+    for (const std::vector<PlanStep>& path : first.paths) {
+        int died = -1;
+        TrackRun run = desktop::playPath(track, searchStart, from, through, path, died);
+        if (died < 0 && ways.size() < kWays) {
+            ways.push_back({run, path});
         }
-        out["inputs"] = inputs;
-        // The session to where the search began, then these inputs: the game replays it.
-        const uint64_t begin = checkpoint + static_cast<uint64_t>(from);
-        desktop::Recording survival = *rec;
-        survival.events.erase(std::remove_if(survival.events.begin(), survival.events.end(),
-                                             [&](const InputEvent& e) { return e.frame >= begin; }),
-                              survival.events.end());
-        for (const InputEvent& e : asEvents(track, searchStart, from, frames, steps, checkpoint)) {
-            survival.events.push_back(e);
+    }
+    desktop::TrackSearchLimits windowLimits = searchLimits;
+    windowLimits.paths = kWays;
+    for (int k = through; k < frames && !ways.empty() && !ways.front().run.flies;) {
+        const int next = std::min(frames, k + kWindow);
+        std::vector<Way> further;
+        for (const Way& way : ways) {
+            const desktop::TrackSearchResult r =
+                desktop::searchAllInputs(track, way.run, k, next, windowLimits);
+            simulated += r.framesSimulated;
+            for (const std::vector<PlanStep>& path : r.paths) {
+                int died = -1;
+                TrackRun run = desktop::playPath(track, way.run, k, next, path, died);
+                if (died < 0 && further.size() < kWays) {
+                    std::vector<PlanStep> steps = way.steps;
+                    steps.insert(steps.end(), path.begin(), path.end());
+                    further.push_back({run, std::move(steps)});
+                }
+            }
+            if (further.size() >= kWays) {
+                break;
+            }
         }
-        survival.frames = checkpoint + static_cast<uint64_t>(frames);
-        out["survivalRecording"] = desktop::formatRecording(survival);
+        ways = std::move(further);
+        k = next;
+    }
+    out["framesSimulated"] = simulated;
+    if (!ways.empty()) {
+        out["stageThree"] = true;
+        passWith(ways.front().steps, first.byFlight || ways.front().run.flies);
         return out;
     }
     out["verdict"] = "undecided";

@@ -15,7 +15,7 @@ const std::vector<Skill>& skills() {
     static const std::vector<Skill> all = {
         {"reflex", true, 0, 0},
         {"novice", false, 100, 1},
-        {"casual", false, 400, 3},
+        {"casual", false, 800, 5},
         {"good", false, 1500, 10},
         {"best", false, desktop::BotConfig().planBudget, desktop::BotConfig().dyingEffort},
     };

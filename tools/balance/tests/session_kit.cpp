@@ -21,6 +21,8 @@ namespace {
 // Wednesday 2026-03-11 09:00 UTC.
 constexpr int64_t kClockStart = 1773219600LL * 1000000LL;
 
+}  // namespace
+
 std::string makeTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/runa-balance-XXXXXX";
@@ -29,8 +31,6 @@ std::string makeTempDir() {
     }
     return pattern;
 }
-
-}  // namespace
 
 bool inChild(const std::function<bool()>& body) {
     std::fflush(stdout);
@@ -53,7 +53,12 @@ bool inChild(const std::function<bool()>& body) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TestSession::TestSession(uint64_t seed) : dataDir_(makeTempDir()) {
+TestSession::TestSession(uint64_t seed) : TestSession(seed, makeTempDir()) {
+    keep_ = false;
+}
+
+TestSession::TestSession(uint64_t seed, std::string dataDir)
+    : dataDir_(std::move(dataDir)), keep_(true) {
     desktop::SessionConfig config;
     config.seed = seed;
     config.clockStartMicros = kClockStart;
@@ -66,8 +71,10 @@ TestSession::TestSession(uint64_t seed) : dataDir_(makeTempDir()) {
 TestSession::~TestSession() {
     session_->finish();
     session_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dataDir_, ignored);
+    if (!keep_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir_, ignored);
+    }
 }
 
 bool TestSession::startRun(int mode, int hero) {

@@ -21,10 +21,15 @@ namespace balancetest {
 // was killed). Its output goes to the test's output.
 bool inChild(const std::function<bool()>& body);
 
-// A session of a new player (data folder removed at the end).
+// A new folder for a player's data; "" when none could be made.
+std::string makeTempDir();
+
+// A session of a new player (data folder removed at the end), or of the player whose data is in
+// `dataDir` (kept).
 class TestSession {
   public:
     explicit TestSession(uint64_t seed);
+    TestSession(uint64_t seed, std::string dataDir);
     ~TestSession();
     desktop::Session& session() { return *session_; }
     // Straight into a run of `mode` with `hero`, past the tutorial; false when none came.
@@ -32,6 +37,7 @@ class TestSession {
 
   private:
     std::string dataDir_;
+    bool keep_ = false;
     std::unique_ptr<desktop::Session> session_;
 };
 

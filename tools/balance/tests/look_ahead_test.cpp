@@ -1,0 +1,233 @@
+// The look ahead's track and the complete search over inputs, on made-up track.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BotPlanner.h"
+#include "Jobs.h"
+#include "TrackSearch.h"
+#include "world/VXWorldTables.h"
+
+namespace {
+
+using desktop::PlanTrack;
+using desktop::TrackRun;
+using desktop::sim::Box;
+using desktop::sim::Input;
+
+constexpr float kDt = 1.0f / 60.0f;
+
+Box box(int type, float left, float bottom, float w, float h, uint32_t id,
+        float speedScale = 1.0f) {
+    Box b;
+    b.pos = {left + w / 2.0f, bottom + h / 2.0f};
+    b.size = {w, h};
+    b.type = type;
+    b.id = id;
+    b.speedScale = speedScale;
+    return b;
+}
+
+desktop::sim::Hero runner(float roadTop) {
+    desktop::sim::Hero h;
+    h.art = {180.0f, 220.0f};
+    desktop::sim::changeContentSize(h, 0);
+    h.pos = {250.0f, roadTop + h.size.height / 2.0f};
+    h.onLand = true;
+    return h;
+}
+
+// Roads at the three heights with gaps of `gap` pixels, an obstacle on every third and a bar
+// over every fourth; planes, which fly faster than the map, every fifth.
+std::vector<Box> track(int roads, float roadWidth, float gap) {
+    std::vector<Box> out;
+    uint32_t id = 0;
+    float left = 0.0f;
+    const float tops[3] = {90.0f, 120.0f, 150.0f};
+    for (int i = 0; i < roads; ++i) {
+        const float top = tops[i % 3];
+        out.push_back(box(1, left, top - 155.0f, roadWidth, 155.0f, id++));
+        if (i % 3 == 1) {
+            out.push_back(box(4, left + roadWidth / 2.0f, top, 60.0f, 50.0f, id++));
+        }
+        if (i % 4 == 2) {
+            out.push_back(box(9, left + roadWidth / 3.0f, top + 120.0f, 80.0f, 40.0f, id++));
+        }
+        if (i % 5 == 4) {
+            out.push_back(box(7, left + roadWidth, top + 60.0f, 90.0f, 40.0f, id++, 1.5f));
+        }
+        left += roadWidth + gap;
+    }
+    return out;
+}
+
+// The frame as the look ahead steps it, but with every box of the track handed to the hero's
+// step: what advance() gives must not depend on which boxes it picked as near.
+void everyBoxFrame(const PlanTrack& t, TrackRun& run, int k, Input input) {
+    desktop::sim::Hero& hero = run.hero;
+    if (run.jumpReleaseAt == k) {
+        run.jumpReleaseAt = -1;
+        desktop::sim::applyInput(hero, Input::JumpUp);
+    }
+    if (input == Input::JumpDown && !hero.jumpHeld && !desktop::pressGlides(hero)) {
+        run.jumpReleaseAt = k + 1;
+    }
+    if (input != Input::None) {
+        desktop::sim::applyInput(hero, input);
+    }
+    desktop::sim::actionStep(hero, run.motion);
+    const float d = run.motion.speed * std::min(t.dt, world::kMaxFrameTime);
+    run.extraShift += d - t.scroll[static_cast<std::size_t>(k)];
+    desktop::sim::rampSpeed(run.motion);
+    std::vector<Box> all;
+    for (std::size_t i = 0; i < t.boxes.size(); ++i) {
+        if (t.born[i] <= k) {
+            all.push_back(t.boxes[i]);
+            const float at = t.xAt(i, k);
+            all.back().pos.x =
+                run.extraShift == 0.0f ? at : at - run.extraShift * t.boxes[i].speedScale;
+        }
+    }
+    desktop::sim::StepEvents events;
+    const desktop::sim::BoxView view{all.data(), all.size(), run.removed, run.removedCount};
+    desktop::sim::heroStep(hero, view, run.motion, t.dt, t.screenWidth, events);
+    desktop::sim::controlStep(hero);
+    for (int i = 0; i < events.removedCount; ++i) {
+        run.removed[run.removedCount++] = events.removed[i];
+    }
+}
+
+bool sameHero(const desktop::sim::Hero& a, const desktop::sim::Hero& b) {
+    return std::memcmp(&a.pos, &b.pos, sizeof a.pos) == 0 && a.speed == b.speed &&
+           a.state == b.state && a.onLand == b.onLand && a.onBlock == b.onBlock &&
+           a.jumpCount == b.jumpCount && a.dead == b.dead && a.hp == b.hp;
+}
+
+// A spring's boost moves the whole world past the table's per-frame lists; the boxes near the
+// hero then come from the ordered track, found by halving and cut off at the first box past
+// the hero. With a thousand boxes on the track the hero must meet exactly what the whole track
+// would give it.
+TEST(LookAhead, ABoostedHeroMeetsWhatTheWholeTrackWouldGiveIt) {
+    const std::vector<Box> boxes = track(400, 500.0f, 90.0f);
+    ASSERT_GT(boxes.size(), 600u);
+    desktop::sim::Motion motion;
+    PlanTrack t;
+    const desktop::sim::Hero hero = runner(90.0f);
+    t.build(hero, boxes, {}, motion, 1e6f, 600, kDt, 800.0f);
+    for (const float shift : {0.0f, 37.25f, -61.5f}) {
+        SCOPED_TRACE(shift);
+        TrackRun run;
+        run.hero = hero;
+        run.motion = motion;
+        run.extraShift = shift;
+        TrackRun reference = run;
+        std::vector<Box> near;
+        int frames = 0;
+        int landed = 0;
+        // The look ahead steers, so the hero goes far and meets every kind of box.
+        desktop::Planner planner;
+        desktop::Plan plan;
+        for (int k = 0; k < t.horizon; ++k) {
+            if (k >= plan.end() || plan.trouble >= 0) {
+                plan = planner.plan(run, t, k, std::min(k + 60, t.horizon), 6000);
+            }
+            Input input = Input::None;
+            for (const desktop::PlanStep& step : plan.steps) {
+                if (step.frame == k) {
+                    input = step.input;
+                }
+            }
+            desktop::sim::StepEvents events;
+            bool trouble = false;
+            const bool alive = desktop::advance(t, run, k, input, events, near, trouble);
+            everyBoxFrame(t, reference, k, input);
+            ASSERT_TRUE(sameHero(run.hero, reference.hero)) << "frame " << k;
+            ++frames;
+            landed += run.hero.onLand ? 1 : 0;
+            if (!alive) {
+                break;
+            }
+            if (k + 1 < plan.end() && !sameHero(plan.heroAfter(k), run.hero)) {
+                plan = desktop::Plan();
+            }
+        }
+        // The test means something only when the hero ran and landed on the track for long.
+        EXPECT_GT(frames, 200);
+        EXPECT_GT(landed, 50);
+    }
+}
+
+struct GapCase {
+    const char* name;
+    float gap;
+    int frames;  // searched; enough to fall out of the screen beyond the road's end
+    bool passable;
+};
+
+class CompleteSearch : public testing::TestWithParam<GapCase> {};
+
+// A gap the double jump clears is found passable; a gap no jump clears is a piece of track no
+// input survives, and the search, never cut, says so.
+TEST_P(CompleteSearch, TellsAPassableGapFromAnImpassableOne) {
+    const GapCase& c = GetParam();
+    std::vector<Box> boxes = {box(1, -200.0f, -65.0f, 500.0f, 155.0f, 0),
+                              box(1, 300.0f + c.gap, -65.0f, 3000.0f, 155.0f, 1)};
+    desktop::sim::Motion motion;
+    PlanTrack t;
+    const desktop::sim::Hero hero = runner(90.0f);
+    t.build(hero, boxes, {}, motion, 1e6f, c.frames, kDt, 800.0f);
+    TrackRun start;
+    start.hero = hero;
+    start.motion = motion;
+    // States merged on the fairness search's grid (an eighth of a pixel): merging only states
+    // equal in every bit is cut at its limit on this stretch already.
+    desktop::TrackSearchLimits limits;
+    limits.grid = 0.125f;
+    const desktop::TrackSearchResult result =
+        desktop::searchAllInputs(t, start, 0, c.frames, limits);
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(result.found, c.passable);
+    if (result.found) {
+        // The sequence it gives lives when played.
+        int diedAt = 0;
+        desktop::playPath(t, start, 0, c.frames, result.steps, diedAt);
+        EXPECT_EQ(diedAt, -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, CompleteSearch,
+                         testing::Values(GapCase{"narrow", 200.0f, 50, true},
+                                         GapCase{"wide", 450.0f, 50, true},
+                                         GapCase{"too_wide", 2500.0f, 110, false}),
+                         [](const testing::TestParamInfo<GapCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Results come back in the order the jobs were given; a job that crashes says so.
+TEST(Jobs, ResultsInOrderAndACrashReported) {
+    std::vector<balance::Job> jobs;
+    for (int i = 0; i < 6; ++i) {
+        jobs.push_back([i]() -> nlohmann::json {
+            if (i == 3) {
+                std::abort();
+            }
+            return {{"index", i}};
+        });
+    }
+    const std::vector<nlohmann::json> results = balance::runJobs(jobs, 4);
+    ASSERT_EQ(results.size(), jobs.size());
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) {
+            EXPECT_TRUE(results[3].contains("failed"));
+        } else {
+            EXPECT_EQ(results[static_cast<std::size_t>(i)].value("index", -1), i);
+        }
+    }
+}
+
+}  // namespace
