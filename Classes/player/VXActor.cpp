@@ -26,29 +26,15 @@ namespace {
 constexpr char kBodyFrame[] = "game_dj_mb.png";
 constexpr char kGlowFrame[] = "eff_herogq.png";
 
-// Frames this long are taken as a hiccup (a pause, a load) and integrated as a short one, so the
-// hero does not drop through a road in one step.
-constexpr float kLongFrame = 0.1f;
-constexpr float kLongFrameStep = 0.01f;
-// Off screen sideways the hero is parked here, gravity suspended, until it comes back.
-constexpr float kParkY = 420.0f;
-constexpr float kParkMargin = 100.0f;
-
 constexpr float kFlightY = 300.0f;
 constexpr float kFlightRise = 0.3f;
-constexpr float kProtectionAfterFlight = 1.0f;
-constexpr float kHugeScale = 1.5f;
 constexpr float kHugeLast = 1.0f;
 constexpr float kBlinkHalf = 0.07f;
 constexpr float kMagnetRange = 400.0f;
 // What the props picked up on the track give, in seconds.
 constexpr float kFlightPropSeconds = 4.0f;
-constexpr float kGiantPropSeconds = 5.0f;
 constexpr float kMagnetPropSeconds = 4.0f;
-// The map's boost after a spring, and during a flight that starts inside the gold area.
-constexpr float kSpringBoostSeconds = 0.5f;
-constexpr int kSpringBoost = 2000;
-constexpr int kSpringBoostBounty = 4000;
+// The map's boost during a flight that starts inside the gold area.
 constexpr float kSuperFlightBoostSeconds = 2.5f;
 constexpr int kSuperFlightBoost = 200;
 constexpr int kSuperFlightBoostBounty = 300;
@@ -499,9 +485,9 @@ void VXActor::finishCollide(const CollisionPass& pass, VXMapLayer* map, float dt
             setActorGravity(kHeroGravity);
         }
         if (pass.start.x < getMaxLeftPosX()) {
-            m = d / 4.0f;
-        } else if (pass.start.x > getMaxLeftPosX() + 10.0f) {
-            m = -d / 4.0f;
+            m = d / kHeroDriftShare;
+        } else if (pass.start.x > getMaxLeftPosX() + kHeroDriftBand) {
+            m = -d / kHeroDriftShare;
         }
     }
     setPosition(engine::Vec2(engine::finiteOr(pass.p.x + m, pass.start.x),

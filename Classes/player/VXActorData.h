@@ -32,8 +32,27 @@ inline constexpr int kAirJumpLoss = 50;
 // solid that the hero lands on.
 inline constexpr float kSpringLaunch = 1.3f;
 inline constexpr float kBounceLaunch = 0.8f;
-// The screen x the hero runs at; it drifts back to it at a quarter of the world's speed.
+// The screen x the hero runs at; it drifts back to it at a quarter of the world's speed
+// (`kHeroDriftShare`) once it is behind it, or more than `kHeroDriftBand` ahead of it.
 inline constexpr float kHeroRunX = 250.0f;
+inline constexpr float kHeroDriftShare = 4.0f;
+inline constexpr float kHeroDriftBand = 10.0f;
+// Frames this long are taken as a hiccup (a pause, a load) and integrated as a short one, so the
+// hero does not drop through a road in one step.
+inline constexpr float kLongFrame = 0.1f;
+inline constexpr float kLongFrameStep = 0.01f;
+// Off screen sideways the hero is parked here, gravity suspended, until it comes back.
+inline constexpr float kParkY = 420.0f;
+inline constexpr float kParkMargin = 100.0f;
+// The giant form: the armature this much larger, for the prop's seconds; after a flight the
+// same form protects the hero for a second.
+inline constexpr float kHugeScale = 1.5f;
+inline constexpr float kGiantPropSeconds = 5.0f;
+inline constexpr float kProtectionAfterFlight = 1.0f;
+// The map's boost after a spring, in points per second for its seconds.
+inline constexpr float kSpringBoostSeconds = 0.5f;
+inline constexpr int kSpringBoost = 2000;
+inline constexpr int kSpringBoostBounty = 4000;
 
 // The hero type that glides on its last air jump.
 inline constexpr int kGliderHero = 2;

@@ -175,12 +175,13 @@ void VXBox::showLandEffect(engine::Vec2 /*offset*/) {
             runAction(engine::AnimateFrames::create(animation));
         }
     } else if (type_ == world::kBoxBrick) {
-        // The block's top sinks to the screen bottom at about 40 px a second, in whole seconds.
+        // The block's top sinks to the screen bottom at about kBrickSinkSpeed px a second, in
+        // whole seconds.
         const int top = engine::saturatingInt(getPositionY() + getContentSize().height / 2.0f);
         if (top <= 0) {
             return;  // already below the screen bottom: there is nothing left to sink
         }
-        const float seconds = static_cast<float>(top / 40);
+        const float seconds = static_cast<float>(top / world::kBrickSinkSpeed);
         runAction(engine::MoveBy::create(seconds, engine::Vec2(0.0f, static_cast<float>(-top))));
     }
 }

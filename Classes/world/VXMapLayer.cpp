@@ -70,7 +70,6 @@ constexpr float kGoldDecoSpeedScale = 0.1f;
 // box array would grow with the length of the gold area. A row already this many screen widths
 // ahead takes no new pieces; they would not come into view within a gold area anyway.
 constexpr float kGoldDecoLookAheadScreens = 2.0f;
-constexpr float kPlaneSpeedScale = 1.5f;
 
 }  // namespace
 
@@ -848,7 +847,7 @@ void VXMapLayer::showSpecialHit(const Vec2& pos) {
 }
 
 void VXMapLayer::showLightPre(const Vec2& pos) {
-    engine::Sprite* warning = engine::Sprite::createWithSpriteFrameName("PPlane11.png");
+    engine::Sprite* warning = engine::Sprite::createWithSpriteFrameName(world::kPlaneWarningFrame);
     if (warning == nullptr) {
         return;  // the frame library has logged the name; no plane comes unannounced
     }
@@ -856,9 +855,10 @@ void VXMapLayer::showLightPre(const Vec2& pos) {
     warning->setOpacity(0);
     addChild(warning);
     warning->runAction(engine::Sequence::create(
-        engine::Delay::create(1.5f),
+        engine::Delay::create(world::kPlaneWarningDelay),
         engine::CallBackWithNode::create([this](engine::Node* n) { showSoundCallBack(n); }),
-        engine::FadeIn::create(0.2f), engine::FadeOut::create(0.6f),
+        engine::FadeIn::create(world::kPlaneWarningFadeIn),
+        engine::FadeOut::create(world::kPlaneWarningFadeOut),
         engine::CallBackWithNode::create([this](engine::Node* n) { showLightPreCallBack(n); }),
         engine::CallBackWithNode::create([this](engine::Node* n) { removeSelfCallBack(n); })));
 }
@@ -876,7 +876,7 @@ void VXMapLayer::showLightPreCallBack(engine::Node* warning) {
         return;
     }
     plane->setPosition(screenWidth(), warning->getPositionY());
-    plane->setSpeedScale(kPlaneSpeedScale);
+    plane->setSpeedScale(world::kPlaneSpeedScale);
     plane->showSelfEffect(0.1f);
     boxBatchNode_->addChild(plane, world::kZCoin);
 }

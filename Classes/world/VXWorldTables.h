@@ -48,6 +48,15 @@ inline constexpr std::array<const char*, 3> kNearPictures = {"gd_zj_0.png", "gd_
 inline constexpr const char* kGoldPicture = "jk_yj.png";
 
 // ---- boxes --------------------------------------------------------------------------------
+// A plane is announced by a warning at its height: unseen for the delay, faded in and out, and
+// the plane sets off when the warning is gone, flying this much faster than the track.
+inline constexpr const char* kPlaneWarningFrame = "PPlane11.png";
+inline constexpr float kPlaneWarningDelay = 1.5f;
+inline constexpr float kPlaneWarningFadeIn = 0.2f;
+inline constexpr float kPlaneWarningFadeOut = 0.6f;
+inline constexpr float kPlaneSpeedScale = 1.5f;
+// A brick landed on sinks until its top is at the screen's bottom, this many points a second.
+inline constexpr int kBrickSinkSpeed = 40;
 inline constexpr std::array<const char*, 4> kSpringFrames = {
     "block-bounce-stone02.png", "block-bounce-stone01.png", "block-bounce-stone02.png",
     "block-bounce-stone03.png"};

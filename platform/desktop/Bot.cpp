@@ -45,7 +45,6 @@ constexpr int kTable = 300;
 constexpr float kOnPlan = 0.01f;
 // The magnet is used every this many frames, when the bot owns one.
 constexpr uint64_t kMagnetEvery = 60 * 20;
-constexpr float kPlaneSpeedScale = 1.5f;
 // A plan that cannot be made free of trouble is searched again after this many frames.
 constexpr uint64_t kSearchAgain = 10;
 // A hero without hit points that is not dead after this long is given up (see playRun).
@@ -56,10 +55,9 @@ constexpr float kReflexReach = 25.0f;
 constexpr bool kReflexSlides = false;
 constexpr uint8_t kReflexJump = 1;
 constexpr uint8_t kReflexSlide = 2;
-// The picture of a plane's warning, and how long after it the plane comes.
-constexpr char kWarningFrame[] = "PPlane11.png";
-constexpr float kWarningSeconds = 1.5f + 0.2f + 0.6f;
-constexpr float kSpringBoostSeconds = 0.5f;
+// How long after its warning appears a plane sets off.
+constexpr float kWarningSeconds =
+    world::kPlaneWarningDelay + world::kPlaneWarningFadeIn + world::kPlaneWarningFadeOut;
 
 std::string spritePicture(engine::Node* node) {
     auto* sprite = dynamic_cast<engine::Sprite*>(node);
@@ -155,8 +153,8 @@ void gather(engine::Node* node, std::vector<Seen>& out, std::string& scratch) {
 
 // The fast and the bounty mode are unlocked.
 bool bothModesOpen() {
-    return VXGameSave::getDataById(kModeTable[1].unlockStoreId) == 1 &&
-           VXGameSave::getDataById(kModeTable[2].unlockStoreId) == 1;
+    return VXGameSave::getDataById(kModeTable[kModeFast].unlockStoreId) == 1 &&
+           VXGameSave::getDataById(kModeTable[kModeBounty].unlockStoreId) == 1;
 }
 
 bool mattersAhead(const VXBox& box) {
@@ -380,11 +378,11 @@ void Bot::useMenus(Session& session) {
     if (sees("btn_start")) {
         outOfHearts_ = LIFE <= 0;
         const bool bountyDone = config_.spend.on && bountyRunsStarted_ >= config_.spend.bountyRuns;
-        if (g_nCurMode == 2 && (gold() < kBountyEntryFee || bountyDone)) {
+        if (g_nCurMode == kModeBounty && (gold() < kBountyEntryFee || bountyDone)) {
             tap(session, "btn_back");
         } else if (LIFE > 0) {
-            lastAction_ = g_nCurMode == 2 ? "bountyFee" : "run";
-            if (tap(session, "btn_start") && g_nCurMode == 2) {
+            lastAction_ = g_nCurMode == kModeBounty ? "bountyFee" : "run";
+            if (tap(session, "btn_start") && g_nCurMode == kModeBounty) {
                 ++bountyRunsStarted_;
             }
         }
@@ -395,7 +393,7 @@ void Bot::useMenus(Session& session) {
     if (config_.spend.on) {
         // The policy's bounty runs, when the fee leaves the reserve; normal runs else.
         const bool bounty = bountyRunsStarted_ < config_.spend.bountyRuns &&
-                            VXGameSave::getDataById(kModeTable[2].unlockStoreId) == 1 &&
+                            VXGameSave::getDataById(kModeTable[kModeBounty].unlockStoreId) == 1 &&
                             affords(kBountyEntryFee);
         mode = bounty ? 2 : 0;
     }
@@ -514,7 +512,7 @@ bool Bot::spendOnMenus(Session& session) {
         }
     }
     const int shieldPrice = std::atoi(kPropPriceText[3]);
-    const int fee = g_nCurMode == 2 ? kBountyEntryFee : 0;
+    const int fee = g_nCurMode == kModeBounty ? kBountyEntryFee : 0;
     if (config_.spend.shields && modesOpen && !shieldBought_ &&
         VXGameSave::getDataById(StoreId::kShieldProps) == 0 && affords(shieldPrice + fee)) {
         shieldBought_ = true;
@@ -592,7 +590,7 @@ void Bot::swipe(Session& session) {
 void Bot::playRun(Session& session, VXControlLayer* control) {
     VXActor* actor = control->getActor();
     const uint64_t frame = session.frame();
-    const bool dead = control->isDead || actor == nullptr || actor->getActorState() == 8;
+    const bool dead = control->isDead || actor == nullptr || actor->getActorState() == kHeroDead;
     // Revival offer, results panel and bounty dialogs: they pause the run.
     if (dead) {
         releaseAll(session);
@@ -612,9 +610,7 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
         }
         if (sees("share_button/btn_ok.png") && sees("share_button/btn_cancel.png")) {
             // The spending policy saves for the modes first: no revival before both are open.
-            const bool saving =
-                config_.spend.on && (VXGameSave::getDataById(kModeTable[1].unlockStoreId) != 1 ||
-                                     VXGameSave::getDataById(kModeTable[2].unlockStoreId) != 1);
+            const bool saving = config_.spend.on && !bothModesOpen();
             const bool revive =
                 revivalsThisRun_ < config_.revivalsPerRun && !saving && gold() >= kRevivalPrice;
             if (revive) {
@@ -718,8 +714,6 @@ sim::Hero Bot::heroNow(const VXActor& actor, const VXControlLayer& control,
     hero.jumpHeld = jumpHeld_;
     hero.slideHeld = slideHeld_;
     hero.hugeFrames = power_.hugeFramesLeft(nextFrame);
-    // A revived hero's step was scheduled again, after the control layer's.
-    hero.stepsAfterControl = revivalsThisRun_ > 0;
     return hero;
 }
 
@@ -733,7 +727,7 @@ void Bot::watchWarnings(VXMapLayer& map, uint64_t framesRun) {
     std::vector<Warning> now;
     for (engine::Node* child : map.getChildren()) {
         auto* sprite = dynamic_cast<engine::Sprite*>(child);
-        if (sprite == nullptr || sprite->currentFrameName() != kWarningFrame) {
+        if (sprite == nullptr || sprite->currentFrameName() != world::kPlaneWarningFrame) {
             continue;
         }
         Warning w{child, child->getPositionY(), framesRun == 0 ? 0 : framesRun - 1, false};
@@ -751,15 +745,11 @@ void Bot::watchWarnings(VXMapLayer& map, uint64_t framesRun) {
 
 void Bot::planeArrivals(uint64_t nextFrame, int k) {
     arrivals_.clear();
-    const float dt = frameTime();
     static const int warningFrames =
         sim::framesFor(kWarningSeconds, static_cast<float>(1.0 / 60.0));
-    const world::BoxTypeInfo* planeInfo = world::boxTypeInfo(7);
+    const world::BoxTypeInfo* planeInfo = world::boxTypeInfo(world::kBoxPlane);
     engine::SpriteFrame* planeFrame =
-        planeInfo != nullptr
-            ? engine::SpriteFrameCache::instance().getSpriteFrameByName(planeInfo->frame)
-            : nullptr;
-    (void)dt;
+        planeInfo != nullptr ? engine::FrameLibrary::instance().frame(planeInfo->frame) : nullptr;
     if (planeFrame == nullptr) {
         return;
     }
@@ -776,8 +766,8 @@ void Bot::planeArrivals(uint64_t nextFrame, int k) {
         PlanTrack::Arrival a;
         a.box.pos = engine::Vec2(engine::Stage::instance().getVisibleSize().width, w.y);
         a.box.size = planeFrame->originalSize();
-        a.box.type = 7;
-        a.box.speedScale = kPlaneSpeedScale;
+        a.box.type = world::kBoxPlane;
+        a.box.speedScale = world::kPlaneSpeedScale;
         a.box.id = nextBoxId_++;
         a.born = static_cast<int>(born) + k;
         arrivals_.push_back(a);
@@ -812,7 +802,7 @@ void Bot::readTrack(VXMapLayer& map, const sim::Hero& hero, uint64_t nextFrame) 
         if (box->getPositionX() + half < heroLeft - 10.0f) {
             continue;
         }
-        if (box->getType() == 19) {
+        if (box->getType() == world::kBoxBrick) {
             const float y = box->getPositionY();
             for (const Brick& b : bricks_) {
                 if (b.node == box && b.y > y && nextFrame > b.frame) {
@@ -829,17 +819,8 @@ void Bot::readTrack(VXMapLayer& map, const sim::Hero& hero, uint64_t nextFrame) 
         w.onTrack = false;
     }
     planeArrivals(nextFrame, 0);
-    sim::Motion motion;
-    motion.speed = map.getSpeed();
-    motion.baseSpeed = static_cast<float>(BASE_SPEED);
-    motion.springBoost = g_nCurMode == 2 ? 4000.0f : 2000.0f;
-    if (boostFrame_ > 0) {
-        const auto passed = static_cast<int64_t>(nextFrame) - static_cast<int64_t>(boostFrame_) - 1;
-        static const int boostFrames =
-            sim::framesFor(kSpringBoostSeconds, static_cast<float>(1.0 / 60.0));
-        const int64_t left = boostFrames - passed;
-        motion.boostFrames = left > 0 ? static_cast<int>(left) : 0;
-    }
+    const sim::Motion motion =
+        sim::mapMotion(map.getSpeed(), g_nCurMode, boostFrame_, nextFrame, dt);
     track_.build(hero, seen_, arrivals_, motion, map.roadEndX, kTable, dt,
                  engine::Stage::instance().getVisibleSize().width);
     for (const auto& [i, rate] : sinking) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Scheduler.h"
 #include "world/VXWorldTables.h"
 
 namespace desktop {
@@ -31,7 +32,7 @@ constexpr float kWideZoneRight = 400.0f;
 constexpr int kHoldTrouble = 4;
 
 bool inJump(int state) {
-    return state == 0 || state == 1 || state == 2;
+    return state == kHeroJump || state == kHeroJumpThird || state == kHeroJumpSecond;
 }
 
 // The moves worth trying from `hero`, in the order they are tried.
@@ -44,7 +45,8 @@ int movesFrom(const sim::Hero& hero, sim::Input* out) {
         (pressGlides(hero) || hero.speed == 0.0f || hero.jumpCount < hero.maxJumps)) {
         out[n++] = sim::Input::JumpDown;
     }
-    if (!hero.slideHeld && hero.state != 6 && !(inJump(hero.state) && hero.pendingSlide)) {
+    if (!hero.slideHeld && hero.state != kHeroSliding &&
+        !(inJump(hero.state) && hero.pendingSlide)) {
         out[n++] = sim::Input::SlideDown;
     }
     if (hero.slideHeld) {
@@ -70,13 +72,14 @@ float sunkY(const PlanTrack& t, const TrackRun& run, std::size_t i, int k, float
             continue;
         }
         // The move-by's progress, its elapsed time summed frame by frame as the engine sums it.
-        const auto seconds = static_cast<double>(static_cast<float>(sink.top / 40));
+        const auto seconds =
+            static_cast<double>(static_cast<float>(sink.top / world::kBrickSinkSpeed));
         double elapsed = 0.0;
         for (int f = sink.start; f <= k; ++f) {
             elapsed += static_cast<double>(t.dt);
         }
         double progress = seconds > 0.0 ? elapsed / seconds : 1.0;
-        if (progress >= 1.0 - 1e-6) {
+        if (progress >= 1.0 - engine::kTimeEndSlack) {
             progress = 1.0;
         }
         y += static_cast<float>(-sink.top) * static_cast<float>(progress);
@@ -85,7 +88,7 @@ float sunkY(const PlanTrack& t, const TrackRun& run, std::size_t i, int k, float
 }
 
 bool pressGlides(const sim::Hero& hero) {
-    return hero.type == 2 && hero.jumpCount == 2 && hero.gravity != 100.0f;
+    return hero.type == kGliderHero && hero.jumpCount == 2 && hero.gravity != kHeroGlideGravity;
 }
 
 void PlanTrack::build(const sim::Hero& hero, const std::vector<sim::Box>& now,
@@ -327,13 +330,8 @@ bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::St
         }
     }
     const sim::BoxView view{near.data(), near.size(), run.removed, run.removedCount};
-    if (hero.stepsAfterControl) {
-        sim::controlStep(hero);
-        sim::heroStep(hero, view, run.motion, t.dt, t.screenWidth, events);
-    } else {
-        sim::heroStep(hero, view, run.motion, t.dt, t.screenWidth, events);
-        sim::controlStep(hero);
-    }
+    sim::heroStep(hero, view, run.motion, t.dt, t.screenWidth, events);
+    sim::controlStep(hero);
     for (int i = 0; i < events.removedCount; ++i) {
         if (run.removedCount < static_cast<int>(std::size(run.removed))) {
             run.removed[run.removedCount++] = events.removed[i];
@@ -374,7 +372,8 @@ Planner::Outcome Planner::rollout(int depth, const Node& from, int k0, sim::Inpu
                 node.heldFrames >= kHoldTrouble ? std::max(k0, k - (node.heldFrames - 1)) : k;
             const int by = events.hit ? events.hitBy : events.blockedBy;
             // Bars and planes are slid under; everything else is jumped.
-            out.slideFirst = by == 7 || by == 9 || by == 10;
+            out.slideFirst =
+                by == world::kBoxPlane || by == world::kBoxBar1 || by == world::kBoxBar2;
         }
         if (!alive || node.flies) {
             trail[static_cast<std::size_t>(k) + 1] = node;

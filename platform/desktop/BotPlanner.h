@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Display.h"
 #include "HeroSim.h"
 
 namespace desktop {
@@ -86,7 +87,7 @@ struct PlanTrack {
     int frames = 0;                  // frames the table covers
     int horizon = 0;                 // frames before the hero reaches the end of the placed track
     float dt = 1.0f / 60.0f;
-    float screenWidth = 800.0f;
+    float screenWidth = kDesignSize.width;
 
   private:
     void addBox(const sim::Box& box, int born, bool afterStep, int& firstNear);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "GameData.h"
 #include "engine/Armature.h"
+#include "engine/Finite.h"
 #include "player/VXActor.h"
 #include "player/VXActorData.h"
 #include "run/VXControlLayer.h"
@@ -14,32 +16,6 @@
 namespace desktop::sim {
 
 namespace {
-
-// The hero's constants, as VXActor has them.
-constexpr float kGravity = 3500.0f;
-constexpr float kGlideGravity = 100.0f;
-constexpr float kLongFrame = 0.1f;
-constexpr float kLongFrameStep = 0.01f;
-constexpr float kParkY = 420.0f;
-constexpr float kParkMargin = 100.0f;
-constexpr float kHugeScale = 1.5f;
-constexpr float kGiantSeconds = 5.0f;
-constexpr float kProtectionSeconds = 1.0f;
-
-enum State {
-    kJump = 0,
-    kJumpThird = 1,
-    kJumpSecond = 2,
-    kRun = 4,
-    kFly = 5,
-    kSlide = 6,
-    kDead = 8,
-    kGlide = 9,
-};
-
-bool isRoad(int type) {
-    return type >= 0 && type <= 3;
-}
 
 bool hasBurst(int type) {
     const world::BoxTypeInfo* info = world::boxTypeInfo(type);
@@ -81,31 +57,31 @@ void takeHit(Hero& hero, StepEvents& events, const Box& box) {
 }
 
 void death(Hero& hero) {
-    updateState(hero, kDead, false);
+    updateState(hero, kHeroDead, false);
     hero.dead = true;
 }
 
 // VXActor::collideWithGift: true when the box takes no part in physics.
 bool collideWithGift(Hero& hero, const Box& box, StepEvents& events) {
     const int type = box.type;
-    if (type == 21 || type == 22) {
+    if (type == world::kBoxDistanceBanner || type == world::kBoxBestBanner) {
         return true;
     }
-    if (hero.flying && type > 3) {
+    if (hero.flying && type > world::kBoxGoldRoad) {
         markRemoved(events, box);
         return true;
     }
-    if (hero.huge && type > 3 && type != 8) {
+    if (hero.huge && type > world::kBoxGoldRoad && type != world::kBoxSpring) {
         markRemoved(events, box);
     }
     switch (type) {
-        case 11:
-        case 15:
-        case 16:
+        case world::kBoxCoin:
+        case world::kBoxMagnetProp:
+        case world::kBoxGem:
             markRemoved(events, box);
             events.score += world::boxScore(type);
             return true;
-        case 13:
+        case world::kBoxFlightProp:
             markRemoved(events, box);
             events.score += world::boxScore(type);
             events.flightProp = true;
@@ -113,19 +89,19 @@ bool collideWithGift(Hero& hero, const Box& box, StepEvents& events) {
             hero.gravity = 0.0f;
             hero.speed = 0.0f;
             hero.flying = true;
-            updateState(hero, kFly, false);
+            updateState(hero, kHeroFlying, false);
             return true;
-        case 14:
+        case world::kBoxGiantProp:
             markRemoved(events, box);
             events.score += world::boxScore(type);
-            huge(hero, framesFor(kGiantSeconds, static_cast<float>(1.0 / 60.0)));
+            huge(hero, framesFor(kGiantPropSeconds, static_cast<float>(1.0 / 60.0)));
             return true;
-        case 17:
+        case world::kBoxShieldProp:
             markRemoved(events, box);
             events.score += world::boxScore(type);
             hero.shield = true;
             return true;
-        case 7:
+        case world::kBoxPlane:
             markRemoved(events, box);
             takeHit(hero, events, box);
             return true;
@@ -135,17 +111,14 @@ bool collideWithGift(Hero& hero, const Box& box, StepEvents& events) {
 }
 
 void updateGravityEffect(Hero& hero, float dt) {
-    float t = dt >= kLongFrame ? kLongFrameStep : dt;
-    if (!(t > 0.0f)) {
-        t = 0.0f;
-    }
+    const float t = dt >= kLongFrame ? kLongFrameStep : engine::usableSeconds(dt);
     if (hero.ignoreGravity) {
         return;
     }
     if (hero.onLand) {
         hero.speed = 0.0f;
         hero.jumpCount = 0;
-        updateState(hero, kRun, false);
+        updateState(hero, kHeroRunning, false);
         return;
     }
     const float speed = hero.speed;
@@ -172,10 +145,11 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
             continue;
         }
         const int type = box.type;
-        if (hero.type == 2) {
-            if (type == 4 || type == 5 || type == 6 || type == 8) {
+        if (hero.type == kGliderHero) {
+            if (type == world::kBoxObstacle1 || type == world::kBoxObstacle2 ||
+                type == world::kBoxObstacle3 || type == world::kBoxSpring) {
                 hardTouched = true;
-            } else if (type == 9 || type == 10) {
+            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
                 lowTouched = true;
             }
         }
@@ -200,7 +174,7 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
                 blocked = true;
                 events.blockedBy = type;
                 events.troubleId = box.id;
-            } else if (hero.speed < 0.0f && type >= 10) {
+            } else if (hero.speed < 0.0f && type >= world::kBoxBar2) {
                 resolveVertically = true;
             } else {
                 p.x += static_cast<float>(ox);
@@ -211,31 +185,31 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
                         events.blockedBy = type;
                         events.troubleId = box.id;
                     }
-                    if (type == 6) {
+                    if (type == world::kBoxObstacle3) {
                         takeHit(hero, events, box);
                     }
                 }
             }
         }
         if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landed) {
-            if (isRoad(type)) {
+            if (world::isRoadType(type)) {
                 if (hero.speed <= 0.0f) {
                     p.y += static_cast<float>(oy);
                     p.y += oy >= 0 ? -1.0f : 1.0f;
                     landed = true;
                     hero.speed = 0.0f;
                 }
-            } else if (type == 9 || type == 10) {
+            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
                 blocked = true;
                 events.blockedBy = type;
                 events.troubleId = box.id;
             } else {
                 // showCollideEffect: springs and bricks stay, everything else with a burst goes;
                 // a brick starts sinking.
-                if (type != 8 && type != 19 && hasBurst(type)) {
+                if (type != world::kBoxSpring && type != world::kBoxBrick && hasBurst(type)) {
                     markRemoved(events, box);
                 }
-                if (type == 19 && events.sinkBox < 0) {
+                if (type == world::kBoxBrick && events.sinkBox < 0) {
                     const int top = static_cast<int>(box.pos.y + box.size.height / 2.0f);
                     if (top > 0) {
                         events.sinkBox = static_cast<int>(box.id);
@@ -243,18 +217,18 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
                     }
                 }
                 p.y += static_cast<float>(oy);
-                if (type == 8) {
+                if (type == world::kBoxSpring) {
                     if (hero.speed <= 0.0f) {
                         hero.speed = 0.0f;
-                        jump(hero, static_cast<float>(hero.baseJump) * 1.3f);
-                        extraSpeed(motion, framesFor(0.5f, dt), motion.springBoost);
+                        jump(hero, static_cast<float>(hero.baseJump) * kSpringLaunch);
+                        extraSpeed(motion, framesFor(kSpringBoostSeconds, dt), motion.springBoost);
                         events.spring = true;
                     }
-                } else if (type == 6) {
+                } else if (type == world::kBoxObstacle3) {
                     takeHit(hero, events, box);
                 } else if (hero.speed <= 0.0f) {
                     hero.speed = 0.0f;
-                    jump(hero, static_cast<float>(hero.baseJump) * 0.8f);
+                    jump(hero, static_cast<float>(hero.baseJump) * kBounceLaunch);
                 }
             }
         }
@@ -263,9 +237,9 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
         }
     }
 
-    if (hero.state == kGlide && lowTouched && !blocked) {
+    if (hero.state == kHeroGliding && lowTouched && !blocked) {
         blocked = true;
-        events.blockedBy = 9;
+        events.blockedBy = world::kBoxBar1;
     }
     hero.onLand = landed;
     hero.onBlock = blocked;
@@ -275,13 +249,13 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
     if (hero.onBlock) {
         m = -d;
     } else {
-        if (hardTouched && hero.gravity < kGravity) {
-            hero.gravity = kGravity;
+        if (hardTouched && hero.gravity < kHeroGravity) {
+            hero.gravity = kHeroGravity;
         }
         if (start.x < hero.maxLeftX) {
-            m = d / 4.0f;
-        } else if (start.x > hero.maxLeftX + 10.0f) {
-            m = -d / 4.0f;
+            m = d / kHeroDriftShare;
+        } else if (start.x > hero.maxLeftX + kHeroDriftBand) {
+            m = -d / kHeroDriftShare;
         }
     }
     hero.pos = engine::Vec2(p.x + m, p.y);
@@ -291,15 +265,17 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
 
 engine::Rect boxRect(const Box& box) {
     engine::Rect rect = centredBounds(box.pos, box.size);
-    if (box.type == 6) {
-        rect.origin.x += 20.0f;
-        rect.size.width -= 40.0f;
-        rect.size.height -= 10.0f;
-    } else if (box.type == 7) {
-        rect.origin.x += 10.0f;
-        rect.origin.y -= 5.0f;
-        rect.size.width -= 20.0f;
-        rect.size.height -= 10.0f;
+    const world::BoxTypeInfo* info = world::boxTypeInfo(box.type);
+    if (info == nullptr) {
+        return rect;
+    }
+    // VXBox::getBoxRect, operation for operation.
+    const world::BoxInset& inset = info->inset;
+    if (inset.left != 0.0f || inset.right != 0.0f || inset.bottom != 0.0f || inset.top != 0.0f) {
+        rect.origin.x += inset.left;
+        rect.origin.y += inset.bottom;
+        rect.size.width -= inset.left + inset.right;
+        rect.size.height -= inset.bottom + inset.top;
     }
     return rect;
 }
@@ -322,7 +298,7 @@ Hero snapshotHero(const VXActor& actor, const VXControlLayer* control) {
     hero.flying = actor.getIsFlying();
     hero.huge = actor.getIsHuge();
     hero.shield = actor.getIsWithDefense();
-    hero.dead = hero.state == kDead;
+    hero.dead = hero.state == kHeroDead;
     hero.maxLeftX = actor.getMaxLeftPosX();
     const VXHeroType* row = heroTypeRow(hero.type);
     const VXHeroType& type = row != nullptr ? *row : kHeroTypes[0];
@@ -363,25 +339,25 @@ void changeContentSize(Hero& hero, int kind) {
 
 void updateState(Hero& hero, int state, bool force) {
     const int current = hero.state;
-    if (current == kDead) {
+    if (current == kHeroDead) {
         return;
     }
-    if (state == current && !force && state != kJump) {
+    if (state == current && !force && state != kHeroJump) {
         return;
     }
-    if (current == kSlide && state == kRun && !force) {
+    if (current == kHeroSliding && state == kHeroRunning && !force) {
         return;
     }
-    if (current == kFly && state != kJump) {
+    if (current == kHeroFlying && state != kHeroJump) {
         return;
     }
-    changeContentSize(hero, state == kSlide ? 1 : 0);
+    changeContentSize(hero, state == kHeroSliding ? 1 : 0);
     hero.state = state;
-    if (state == kDead) {
+    if (state == kHeroDead) {
         hero.dead = true;
-    } else if (state == kGlide) {
+    } else if (state == kHeroGliding) {
         hero.speed = 0.0f;
-        hero.gravity = kGlideGravity;
+        hero.gravity = kHeroGlideGravity;
     }
 }
 
@@ -393,7 +369,7 @@ void jump(Hero& hero, float speed) {
         return;
     }
     if (speed == 0.0f) {
-        hero.speed = static_cast<float>(hero.baseJump - 50 * hero.jumpCount);
+        hero.speed = static_cast<float>(hero.baseJump - kAirJumpLoss * hero.jumpCount);
         ++hero.jumpCount;
     } else {
         hero.speed = speed;
@@ -401,11 +377,11 @@ void jump(Hero& hero, float speed) {
     }
     hero.onLand = false;
     if (hero.jumpCount >= 3) {
-        updateState(hero, kJumpThird, false);
+        updateState(hero, kHeroJumpThird, false);
     } else if (hero.jumpCount == 2) {
-        updateState(hero, kJumpSecond, false);
+        updateState(hero, kHeroJumpSecond, false);
     } else {
-        updateState(hero, kJump, false);
+        updateState(hero, kHeroJump, false);
     }
 }
 
@@ -417,7 +393,7 @@ void huge(Hero& hero, int frames) {
     hero.hugeScaled = true;
     hero.hugeFrames = frames;
     hero.armatureScale = hero.typeScale * kHugeScale;
-    changeContentSize(hero, hero.state == kSlide ? 1 : 2);
+    changeContentSize(hero, hero.state == kHeroSliding ? 1 : 2);
 }
 
 bool inputPossible(const Hero& hero, Input input) {
@@ -451,13 +427,15 @@ void applyInput(Hero& hero, Input input) {
         }
         finger = true;
         if (input == Input::SlideDown) {
-            if (hero.state == kJump || hero.state == kJumpThird || hero.state == kJumpSecond) {
+            if (hero.state == kHeroJump || hero.state == kHeroJumpThird ||
+                hero.state == kHeroJumpSecond) {
                 hero.pendingSlide = true;
             } else if (!hero.flying) {
-                updateState(hero, kSlide, false);
+                updateState(hero, kHeroSliding, false);
             }
-        } else if (hero.type == 2 && hero.jumpCount == 2 && hero.gravity != kGlideGravity) {
-            updateState(hero, kGlide, false);
+        } else if (hero.type == kGliderHero && hero.jumpCount == 2 &&
+                   hero.gravity != kHeroGlideGravity) {
+            updateState(hero, kHeroGliding, false);
         } else {
             jump(hero, 0.0f);
         }
@@ -467,11 +445,11 @@ void applyInput(Hero& hero, Input input) {
     if (hero.flying) {
         return;
     }
-    if (hero.state == kSlide) {
-        updateState(hero, kRun, true);
+    if (hero.state == kHeroSliding) {
+        updateState(hero, kHeroRunning, true);
     }
-    if (hero.type == 2 && hero.gravity == kGlideGravity) {
-        hero.gravity = kGravity;
+    if (hero.type == kGliderHero && hero.gravity == kHeroGlideGravity) {
+        hero.gravity = kHeroGravity;
     }
 }
 
@@ -507,6 +485,21 @@ void heroStep(Hero& hero, const BoxView& boxes, Motion& motion, float dt, float 
     }
 }
 
+Motion mapMotion(float speed, int mode, uint64_t boostFrame, uint64_t nextFrame, float dt) {
+    Motion motion;
+    motion.speed = speed;
+    motion.baseSpeed = static_cast<float>(BASE_SPEED);
+    motion.springBoost =
+        static_cast<float>(mode == kModeBounty ? kSpringBoostBounty : kSpringBoost);
+    if (boostFrame > 0) {
+        const int64_t left =
+            framesFor(kSpringBoostSeconds, dt) -
+            (static_cast<int64_t>(nextFrame) - static_cast<int64_t>(boostFrame) - 1);
+        motion.boostFrames = left > 0 ? static_cast<int>(left) : 0;
+    }
+    return motion;
+}
+
 void extraSpeed(Motion& motion, int frames, float extra) {
     if (motion.boostFrames > 0) {
         motion.speed = motion.baseSpeed;
@@ -523,7 +516,7 @@ void actionStep(Hero& hero, Motion& motion) {
         hero.huge = false;
         hero.hugeScaled = false;
         hero.armatureScale = hero.typeScale;
-        changeContentSize(hero, hero.state == kSlide ? 1 : 0);
+        changeContentSize(hero, hero.state == kHeroSliding ? 1 : 0);
     }
 }
 
@@ -536,9 +529,9 @@ void rampSpeed(Motion& motion) {
 }
 
 void controlStep(Hero& hero) {
-    if (hero.state == kRun && hero.pendingSlide) {
+    if (hero.state == kHeroRunning && hero.pendingSlide) {
         if (!hero.flying) {
-            updateState(hero, kSlide, false);
+            updateState(hero, kHeroSliding, false);
         }
         hero.pendingSlide = false;
     }
@@ -565,13 +558,8 @@ void stepFrame(Hero& hero, std::vector<Box>& boxes, Motion& motion, Input input,
     scrollBoxes(boxes, motion, dt);
     rampSpeed(motion);
     const BoxView view{boxes.data(), boxes.size(), nullptr, 0};
-    if (hero.stepsAfterControl) {
-        controlStep(hero);
-        heroStep(hero, view, motion, dt, screenWidth, events);
-    } else {
-        heroStep(hero, view, motion, dt, screenWidth, events);
-        controlStep(hero);
-    }
+    heroStep(hero, view, motion, dt, screenWidth, events);
+    controlStep(hero);
 }
 
 int framesFor(float seconds, float dt) {
@@ -598,7 +586,7 @@ void PowerClock::observe(const VXActor& actor, uint64_t framesRun) {
         const bool scaled = armature != nullptr && armature->getScaleX() > typeScale;
         const float dt = static_cast<float>(1.0 / 60.0);
         startFrame_ = framesRun == 0 ? 0 : framesRun - 1;
-        length_ = framesFor(scaled ? kGiantSeconds : kProtectionSeconds, dt);
+        length_ = framesFor(scaled ? kGiantPropSeconds : kProtectionAfterFlight, dt);
     }
     huge_ = huge;
 }

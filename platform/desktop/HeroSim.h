@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/Types.h"
+#include "player/VXActorData.h"
+#include "world/BoxTypes.h"
 
 class VXActor;
 class VXBox;
@@ -51,7 +53,8 @@ engine::Rect boxRect(const Box& box);
 // Whether a box of `type` can change the hero's way: the solid ones, and the props that give
 // it a flight, the giant form or a shield (coins and the rest only score).
 inline bool changesTheWay(int type, bool pervious) {
-    return !pervious || type == 13 || type == 14 || type == 17;
+    return !pervious || type == world::kBoxFlightProp || type == world::kBoxGiantProp ||
+           type == world::kBoxShieldProp;
 }
 
 // What a step did to the world and the run besides moving the hero.
@@ -62,7 +65,7 @@ struct StepEvents {
     bool spring = false;      // a spring launched the hero: the map boosts
     bool flightProp = false;  // a flight prop was taken: the hero flies from here on
     bool hit = false;         // the shield or a hit point was lost
-    int hitBy = -1;           // the type of box that hit (6 spikes, 7 a plane)
+    int hitBy = -1;           // the type of box that hit (spikes, a plane)
     int blockedBy = -1;       // the type of box that stopped the hero
     uint32_t troubleId = 0;   // the id of the box that hit or stopped it
     // A brick landed on (or struck from below) starts sinking: its id, and how far its top is
@@ -77,13 +80,13 @@ struct Hero {
     engine::Vec2 pos;
     engine::Size size;  // content size: the collision box
     float speed = 0.0f;
-    float gravity = 3500.0f;
+    float gravity = kHeroGravity;
     int jumpCount = 0;
-    int maxJumps = 2;
-    int baseJump = 900;
-    int state = 4;
-    int hp = 1;
-    int maxHp = 1;
+    int maxJumps = kHeroTypes[0].maxJumpTimes;
+    int baseJump = kHeroTypes[0].baseJumpHigh;
+    int state = kHeroRunning;
+    int hp = kHeroTypes[0].hp;
+    int maxHp = kHeroTypes[0].hp;
     int type = 0;
     bool onLand = false;
     bool onBlock = false;
@@ -92,13 +95,13 @@ struct Hero {
     bool huge = false;
     bool shield = false;
     bool dead = false;
-    float maxLeftX = 250.0f;
+    float maxLeftX = kHeroRunX;
     // The armature's content size and current scale (1.5 times the type's in giant form).
     engine::Size art;
-    float armatureScale = 0.4f;
-    float widthFactor = 0.8f;
-    float heightFactor = 1.0f;
-    float typeScale = 0.4f;
+    float armatureScale = kHeroTypes[0].armatureScale;
+    float widthFactor = kHeroTypes[0].collideWidthFactor;
+    float heightFactor = kHeroTypes[0].collideHeightFactor;
+    float typeScale = kHeroTypes[0].armatureScale;
     // Frames left of the giant form or of the protection after a flight; 0: neither.
     int hugeFrames = 0;
     bool hugeScaled = false;  // giant form (the box grows) rather than the protection
@@ -106,8 +109,6 @@ struct Hero {
     bool jumpHeld = false;
     bool slideHeld = false;
     bool pendingSlide = false;
-    // After a revival the hero's step runs after the control layer's, not before.
-    bool stepsAfterControl = false;
 
     engine::Rect bounds() const { return centredBounds(pos, size); }
 };
@@ -134,9 +135,13 @@ bool inputPossible(const Hero& hero, Input input);
 struct Motion {
     float speed = 450.0f;
     float baseSpeed = 450.0f;
-    int boostFrames = 0;          // frames until the running boost ends; 0: none
-    float springBoost = 2000.0f;  // 4000 in bounty mode
+    int boostFrames = 0;  // frames until the running boost ends; 0: none
+    float springBoost = static_cast<float>(kSpringBoost);  // kSpringBoostBounty in bounty mode
 };
+// The map's speed at the frame numbered `nextFrame` (the next to run) of a run in `mode`: its
+// speed now, the base it ramps from, the spring boost of the mode and what is left of a boost
+// a spring started in frame `boostFrame` (0: none running).
+Motion mapMotion(float speed, int mode, uint64_t boostFrame, uint64_t nextFrame, float dt);
 // VXMapLayer::extraSpeed: a running boost ends at once, the new one adds `extra`.
 void extraSpeed(Motion& motion, int frames, float extra);
 // The frame's actions (at its start, after input): boosts, the giant form and the protection
@@ -176,8 +181,7 @@ void controlStep(Hero& hero);
 void scrollBoxes(std::vector<Box>& boxes, const Motion& motion, float dt);
 
 // One whole frame of a run as far as the hero goes, in the game's order: the finger change, the
-// frame's actions, the map's step, the hero's step and the control layer's (the hero's after it
-// once revived).
+// frame's actions, the map's step, the hero's step and the control layer's.
 void stepFrame(Hero& hero, std::vector<Box>& boxes, Motion& motion, Input input, float dt,
                float screenWidth, StepEvents& events);
 

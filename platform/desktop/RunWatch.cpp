@@ -94,7 +94,7 @@ void RunWatch::observe(uint64_t frame) {
     // A revived hero's step runs after the control layer's, which then sees the death a frame
     // later: the hero's own state tells the frame it died in.
     VXActor* hero = control->getActor();
-    const bool heroDead = hero != nullptr && hero->getActorState() == 8;
+    const bool heroDead = hero != nullptr && hero->getActorState() == kHeroDead;
     if ((control->isDead || heroDead) && !heroWasDead_) {
         recordDeath(*control, frame);
     }
@@ -103,7 +103,8 @@ void RunWatch::observe(uint64_t frame) {
         died_ = true;
     } else if (wasDead_) {
         // The offer closed and the run goes on: the hero was revived.
-        if (VXActor* actor = control->getActor(); actor != nullptr && actor->getActorState() != 8) {
+        if (VXActor* actor = control->getActor();
+            actor != nullptr && actor->getActorState() != kHeroDead) {
             ++run.revivals;
         }
     }
@@ -126,7 +127,7 @@ void RunWatch::watchHold(VXControlLayer& control) {
     engine::Rect reach = actor->getBoundingBox();
     reach.size.width += 2.0f;
     for (VXBox* box : *map->getBoxArray()) {
-        if (box != nullptr && !box->getIsPervious() && box->getType() > 3 &&
+        if (box != nullptr && !box->getIsPervious() && box->getType() > world::kBoxGoldRoad &&
             box->getBoxRect().intersectsRect(reach)) {
             holdType_ = box->getType();
             return;
@@ -167,7 +168,7 @@ void RunWatch::recordDeath(VXControlLayer& control, uint64_t frame) {
         }
         if (map != nullptr) {
             for (VXBox* box : *map->getBoxArray()) {
-                if (box == nullptr || box->getIsPervious() || box->getType() == 11) {
+                if (box == nullptr || box->getIsPervious() || box->getType() == world::kBoxCoin) {
                     continue;
                 }
                 const engine::Rect r = box->getBoxRect();
@@ -177,7 +178,9 @@ void RunWatch::recordDeath(VXControlLayer& control, uint64_t frame) {
                 death.around.push_back(
                     {box->getType(), r.origin.x, r.origin.y, r.size.width, r.size.height});
                 // What hit it is the spike or the plane touching it (a plane is gone after).
-                if (death.cause == "hit" && (box->getType() == 6 || box->getType() == 7) &&
+                if (death.cause == "hit" &&
+                    (box->getType() == world::kBoxObstacle3 ||
+                     box->getType() == world::kBoxPlane) &&
                     r.intersectsRect(body)) {
                     death.boxType = box->getType();
                 }

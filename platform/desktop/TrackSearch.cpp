@@ -139,11 +139,11 @@ class Frontier {
 // 2's jump finger once the glide is) is taken as lifted: a player lifts it whenever it pleases,
 // with no effect, so the state with it lifted can do all the other can, and sooner.
 void liftIdleFingers(sim::Hero& hero) {
-    const bool gliding = hero.type == 2 && hero.gravity == 100.0f;
-    if (hero.slideHeld && hero.state != 6 && !gliding) {
+    const bool gliding = hero.type == kGliderHero && hero.gravity == kHeroGlideGravity;
+    if (hero.slideHeld && hero.state != kHeroSliding && !gliding) {
         hero.slideHeld = false;
     }
-    if (hero.jumpHeld && hero.type == 2 && !gliding && hero.state != 6) {
+    if (hero.jumpHeld && hero.type == kGliderHero && !gliding && hero.state != kHeroSliding) {
         hero.jumpHeld = false;
     }
 }
@@ -185,7 +185,7 @@ int inputsFrom(const sim::Hero& hero, sim::Input* out) {
     }
     if (!hero.jumpHeld) {
         out[n++] = sim::Input::JumpDown;
-    } else if (hero.type == 2) {
+    } else if (hero.type == kGliderHero) {
         out[n++] = sim::Input::JumpUp;
     }
     out[n++] = hero.slideHeld ? sim::Input::SlideUp : sim::Input::SlideDown;

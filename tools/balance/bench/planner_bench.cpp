@@ -11,6 +11,7 @@
 
 #include "Bot.h"
 #include "BotPlanner.h"
+#include "Display.h"
 #include "Session.h"
 #include "VXGameSave.h"
 #include "run/VXControlLayer.h"
@@ -38,12 +39,13 @@ std::vector<Box> stretch() {
     const float tops[3] = {90.0f, 120.0f, 150.0f};
     for (int i = 0; i < 8; ++i) {
         const float top = tops[i % 3];
-        out.push_back(box(1, left + 300.0f, top - 77.5f, 600.0f, 155.0f, id++));
+        out.push_back(box(world::kBoxRoad, left + 300.0f, top - 77.5f, 600.0f, 155.0f, id++));
         if (i % 3 == 1) {
-            out.push_back(box(6, left + 350.0f, top + 18.0f, 72.0f, 60.0f, id++));
+            out.push_back(
+                box(world::kBoxObstacle3, left + 350.0f, top + 18.0f, 72.0f, 60.0f, id++));
         }
         if (i % 4 == 2) {
-            out.push_back(box(10, left + 420.0f, top + 180.0f, 60.0f, 260.0f, id++));
+            out.push_back(box(world::kBoxBar2, left + 420.0f, top + 180.0f, 60.0f, 260.0f, id++));
         }
         left += 600.0f + 200.0f - 34.0f;
     }
@@ -63,7 +65,7 @@ void BM_PlanAhead(benchmark::State& state) {
     PlanTrack track;
     desktop::sim::Motion motion;
     const desktop::sim::Hero hero = runner();
-    track.build(hero, stretch(), {}, motion, 6000.0f, 300, 1.0f / 60.0f, 800.0f);
+    track.build(hero, stretch(), {}, motion, 6000.0f, 300, 1.0f / 60.0f, kDesignSize.width);
     desktop::Planner planner;
     desktop::TrackRun run;
     run.hero = hero;

@@ -78,14 +78,12 @@ nlohmann::json examineDeaths(const Settings& settings, const std::vector<nlohman
         int runIndex = 0;
         for (const nlohmann::json& run : s["runs"]) {
             ++runIndex;
-            int revivals = 0;
             for (const nlohmann::json& d : run["deaths"]) {
                 Case c;
                 c.session = i;
                 c.death.recording = s["recording"].get<std::string>();
                 c.death.deathFrame = d["frame"].get<uint64_t>();
                 c.death.runStart = run["startFrame"].get<uint64_t>();
-                c.death.revivalsBefore = revivals++;
                 c.info = d;
                 c.info["seed"] = seeds[i];
                 c.info["run"] = runIndex;

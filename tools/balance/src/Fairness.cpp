@@ -8,6 +8,7 @@
 #include "Bot.h"
 #include "BotPlanner.h"
 #include "ButtonMap.h"
+#include "Display.h"
 #include "GameData.h"
 #include "HeroSim.h"
 #include "Jobs.h"
@@ -36,7 +37,6 @@ using desktop::TrackRun;
 namespace sim = desktop::sim;
 
 // A spring's boost lasts half a second; a power bar this full may start super mode on the way.
-constexpr float kSpringBoostSeconds = 0.5f;
 constexpr int kPlanChunk = 60;  // frames a plan of the second stage looks ahead
 constexpr int kPlanTake = 30;   // of which it plays this many before planning again
 // The third stage's windows of the complete search, and the survivors it carries on from.
@@ -280,7 +280,7 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         brickBefore.clear();
         if (VXControlLayer* c = session->runWatch().control(); c != nullptr && c->getMapLayer()) {
             for (VXBox* box : *c->getMapLayer()->getBoxArray()) {
-                if (box != nullptr && box->getType() == 19) {
+                if (box != nullptr && box->getType() == world::kBoxBrick) {
                     brickBefore[box] = box->getPositionY();
                 }
             }
@@ -304,13 +304,12 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     sim::Hero hero = sim::snapshotHero(*actor, control);
     fingersBefore(*rec, checkpoint, hero.jumpHeld, hero.slideHeld);
     hero.hugeFrames = power.hugeFramesLeft(checkpoint);
-    hero.stepsAfterControl = death.revivalsBefore > 0;
     TrackRun start;
     start.hero = hero;
     // A tap pressed in the frame before the checkpoint is lifted in its first frame.
     for (const InputEvent& e : rec->events) {
         if (e.frame == checkpoint && isFinger(e, desktop::kBotJumpFinger) &&
-            e.phase == engine::TouchPhase::Ended && hero.jumpHeld && hero.type != 2) {
+            e.phase == engine::TouchPhase::Ended && hero.jumpHeld && hero.type != kGliderHero) {
             start.jumpReleaseAt = 0;
         }
     }
@@ -330,17 +329,8 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         boxes.push_back(sim::snapshotBox(*box, nextId++));
         known[box] = box->getPositionX();
     }
-    sim::Motion motion;
-    motion.speed = map->getSpeed();
-    motion.baseSpeed = static_cast<float>(BASE_SPEED);
-    motion.springBoost = g_nCurMode == 2 ? 4000.0f : 2000.0f;
     const float dt = static_cast<float>(engine::Stage::instance().getAnimationInterval());
-    if (boostFrame > 0) {
-        const int64_t left =
-            sim::framesFor(kSpringBoostSeconds, dt) -
-            (static_cast<int64_t>(checkpoint) - static_cast<int64_t>(boostFrame) - 1);
-        motion.boostFrames = left > 0 ? static_cast<int>(left) : 0;
-    }
+    sim::Motion motion = sim::mapMotion(map->getSpeed(), g_nCurMode, boostFrame, checkpoint, dt);
     const float power0 =
         control->getMiniMap() != nullptr ? control->getMiniMap()->getPercentOfPowerBar() : 0.0f;
     const float distance0 = map->runDistance;
@@ -409,7 +399,8 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         }
     }
     realSpeed.resize(static_cast<std::size_t>(frames));
-    track.build(hero, boxes, arrivals, motion, realSpeed, speedBefore, 1.0e9f, dt, 800.0f);
+    track.build(hero, boxes, arrivals, motion, realSpeed, speedBefore, 1.0e9f, dt,
+                kDesignSize.width);
     for (const auto& [index, rate] : sinking) {
         track.setSinking(index, rate);
     }

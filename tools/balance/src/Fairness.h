@@ -31,7 +31,6 @@ struct DeathCase {
     std::string recording;  // the session's recording (text)
     uint64_t deathFrame = 0;
     uint64_t runStart = 0;
-    int revivalsBefore = 0;  // revivals earlier in the run: the hero's step then runs last
 };
 
 // Examines one death; run it in a process of its own. The result has the verdict

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ButtonMap.h"
+#include "Display.h"
 #include "GameData.h"
 #include "HeroSim.h"
 #include "engine/Events.h"
@@ -103,24 +104,30 @@ bool compareRun(int heroType, uint64_t seed, int frames, Counts& counts) {
         std::vector<desktop::sim::Box> boxes;
         // Held, so boxes the map lets go of in this frame can still be asked.
         std::vector<engine::RefPtr<VXBox>> real;
+        // A sinking brick moves down within the frame, which the replica's frame leaves to its
+        // caller (the look ahead has it sink): such frames are played but not compared.
+        bool sinking = false;
         for (VXBox* box : *map->getBoxArray()) {
             if (box != nullptr && !box->getIsRemove() && !box->getIsFlyToDie()) {
                 boxes.push_back(
                     desktop::sim::snapshotBox(*box, static_cast<uint32_t>(real.size())));
                 real.emplace_back(box);
+                sinking = sinking || (box->getType() == world::kBoxBrick &&
+                                      box->getNumberOfRunningActions() > 0);
             }
         }
         motion.speed = map->getSpeed();
         motion.boostFrames = knownBoost;
-        motion.springBoost = g_nCurMode == 2 ? 4000.0f : 2000.0f;
+        motion.springBoost =
+            static_cast<float>(g_nCurMode == kModeBounty ? kSpringBoostBounty : kSpringBoost);
         desktop::sim::StepEvents events;
         std::vector<desktop::sim::Box> moved = boxes;
-        desktop::sim::stepFrame(hero, moved, motion, input, dt, 800.0f, events);
+        desktop::sim::stepFrame(hero, moved, motion, input, dt, kDesignSize.width, events);
         knownBoost = motion.boostFrames;
 
         session.tick();
         power.observe(*actor, session.frame());
-        if (!comparable || events.flightProp || actor->getIsFlying() ||
+        if (!comparable || sinking || events.flightProp || actor->getIsFlying() ||
             balancetest::actor() != actor) {
             continue;
         }
@@ -138,11 +145,14 @@ bool compareRun(int heroType, uint64_t seed, int frames, Counts& counts) {
         for (int i = 0; i < events.removedCount; ++i) {
             VXBox* box = real[events.removed[i]].get();
             same = same && box->getIsRemove();
-            contact = contact != 0 || (!box->getIsPervious() && box->getType() > 3) ? 1 : 0;
+            contact =
+                contact != 0 || (!box->getIsPervious() && box->getType() > world::kBoxGoldRoad) ? 1
+                                                                                                : 0;
         }
         for (std::size_t i = 0; i < real.size(); ++i) {
             VXBox* box = real[i].get();
-            if (box->getIsRemove() && !box->getIsPervious() && box->getType() > 3) {
+            if (box->getIsRemove() && !box->getIsPervious() &&
+                box->getType() > world::kBoxGoldRoad) {
                 bool predicted = false;
                 for (int k = 0; k < events.removedCount; ++k) {
                     predicted = predicted || events.removed[k] == i;

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "BotPlanner.h"
+#include "Display.h"
 #include "Jobs.h"
 #include "TrackSearch.h"
 #include "world/VXWorldTables.h"
@@ -51,15 +53,18 @@ std::vector<Box> track(int roads, float roadWidth, float gap) {
     const float tops[3] = {90.0f, 120.0f, 150.0f};
     for (int i = 0; i < roads; ++i) {
         const float top = tops[i % 3];
-        out.push_back(box(1, left, top - 155.0f, roadWidth, 155.0f, id++));
+        out.push_back(box(world::kBoxRoad, left, top - 155.0f, roadWidth, 155.0f, id++));
         if (i % 3 == 1) {
-            out.push_back(box(4, left + roadWidth / 2.0f, top, 60.0f, 50.0f, id++));
+            out.push_back(
+                box(world::kBoxObstacle1, left + roadWidth / 2.0f, top, 60.0f, 50.0f, id++));
         }
         if (i % 4 == 2) {
-            out.push_back(box(9, left + roadWidth / 3.0f, top + 120.0f, 80.0f, 40.0f, id++));
+            out.push_back(
+                box(world::kBoxBar1, left + roadWidth / 3.0f, top + 120.0f, 80.0f, 40.0f, id++));
         }
         if (i % 5 == 4) {
-            out.push_back(box(7, left + roadWidth, top + 60.0f, 90.0f, 40.0f, id++, 1.5f));
+            out.push_back(box(world::kBoxPlane, left + roadWidth, top + 60.0f, 90.0f, 40.0f, id++,
+                              world::kPlaneSpeedScale));
         }
         left += roadWidth + gap;
     }
@@ -118,7 +123,7 @@ TEST(LookAhead, ABoostedHeroMeetsWhatTheWholeTrackWouldGiveIt) {
     desktop::sim::Motion motion;
     PlanTrack t;
     const desktop::sim::Hero hero = runner(90.0f);
-    t.build(hero, boxes, {}, motion, 1e6f, 600, kDt, 800.0f);
+    t.build(hero, boxes, {}, motion, 1e6f, 600, kDt, kDesignSize.width);
     for (const float shift : {0.0f, 37.25f, -61.5f}) {
         SCOPED_TRACE(shift);
         TrackRun run;
@@ -169,18 +174,23 @@ struct GapCase {
     bool passable;
 };
 
+// Failures name the case rather than dump its bytes.
+void PrintTo(const GapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CompleteSearch : public testing::TestWithParam<GapCase> {};
 
 // A gap the double jump clears is found passable; a gap no jump clears is a piece of track no
 // input survives, and the search, never cut, says so.
 TEST_P(CompleteSearch, TellsAPassableGapFromAnImpassableOne) {
     const GapCase& c = GetParam();
-    std::vector<Box> boxes = {box(1, -200.0f, -65.0f, 500.0f, 155.0f, 0),
-                              box(1, 300.0f + c.gap, -65.0f, 3000.0f, 155.0f, 1)};
+    std::vector<Box> boxes = {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
+                              box(world::kBoxRoad, 300.0f + c.gap, -65.0f, 3000.0f, 155.0f, 1)};
     desktop::sim::Motion motion;
     PlanTrack t;
     const desktop::sim::Hero hero = runner(90.0f);
-    t.build(hero, boxes, {}, motion, 1e6f, c.frames, kDt, 800.0f);
+    t.build(hero, boxes, {}, motion, 1e6f, c.frames, kDt, kDesignSize.width);
     TrackRun start;
     start.hero = hero;
     start.motion = motion;
