@@ -85,6 +85,8 @@ nlohmann::json playSession(const PlayConfig& config) {
     sc.clockStartMicros = config.clockStartMicros;
     sc.dataDir = dir;
     sc.resRoot = RUNA_SOURCE_DIR;
+    // Deaths are examined on the session replayed from its recording: the input must be kept.
+    sc.recordInput = config.keepRecording;
     nlohmann::json out;
     {
         desktop::Session session(std::move(sc));
