@@ -37,8 +37,10 @@ constexpr uint64_t kSettleFrames = 45;
 constexpr uint64_t kLookAgainFrames = 600;
 
 constexpr float kScreenHeight = kDesignSize.height;
-// The look ahead: at most this many frames, and it is renewed once fewer than this are left.
-constexpr int kHorizon = 60;
+// The look ahead: at most this many frames (a second and a quarter: over a twelve-player figure
+// a second lost more runs to roads that pushed the hero off), and it is renewed once fewer than
+// this are left.
+constexpr int kHorizon = 75;
 // The track is taken for this many frames; past them it is taken again.
 constexpr int kTable = 300;
 // How close the hero must be to where the plan has it, in pixels and pixels a second.
