@@ -82,8 +82,11 @@ const char* VXBox::getTypeName(int type) {
 }
 
 engine::Rect VXBox::getBoxRect() const {
-    engine::Rect rect = getBoundingBox();
-    const world::BoxTypeInfo* info = world::boxTypeInfo(type_);
+    return collisionRect(type_, getBoundingBox());
+}
+
+engine::Rect VXBox::collisionRect(int type, engine::Rect rect) {
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type);
     if (info == nullptr) {
         return rect;
     }

@@ -50,6 +50,8 @@ class VXBox : public engine::Sprite {
     // The collision rectangle in the parent's space: the bounding box, narrowed by the type's
     // inset (the pictures of ground obstacle 3 and the plane have empty corners).
     engine::Rect getBoxRect() const;
+    // The collision rectangle of a box of `type` whose bounding box is `rect`.
+    static engine::Rect collisionRect(int type, engine::Rect rect);
     // (x + width / 2, y): the right end at the centre height.
     engine::Vec2 getRightPos() const;
     bool shouldBeRecycle() const;

@@ -264,20 +264,7 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
 }  // namespace
 
 engine::Rect boxRect(const Box& box) {
-    engine::Rect rect = centredBounds(box.pos, box.size);
-    const world::BoxTypeInfo* info = world::boxTypeInfo(box.type);
-    if (info == nullptr) {
-        return rect;
-    }
-    // VXBox::getBoxRect, operation for operation.
-    const world::BoxInset& inset = info->inset;
-    if (inset.left != 0.0f || inset.right != 0.0f || inset.bottom != 0.0f || inset.top != 0.0f) {
-        rect.origin.x += inset.left;
-        rect.origin.y += inset.bottom;
-        rect.size.width -= inset.left + inset.right;
-        rect.size.height -= inset.bottom + inset.top;
-    }
-    return rect;
+    return VXBox::collisionRect(box.type, centredBounds(box.pos, box.size));
 }
 
 Hero snapshotHero(const VXActor& actor, const VXControlLayer* control) {

@@ -215,23 +215,27 @@ void RunWatch::finish(uint64_t frame) {
 nlohmann::json RunWatch::toJson() const {
     nlohmann::json out = nlohmann::json::array();
     for (const RunRecord& r : runs_) {
-        out.push_back({{"mode", r.mode},
-                       {"hero", r.hero},
-                       {"pet", r.pet},
-                       {"startFrame", r.startFrame},
-                       {"endFrame", r.endFrame},
-                       {"distance", r.distance},
-                       {"score", r.score},
-                       {"finalScore", r.finalScore},
-                       {"goldStart", r.goldStart},
-                       {"goldEnd", r.goldEnd},
-                       {"goldEarned", r.goldEarned},
-                       {"revivals", r.revivals},
-                       {"mapLevel", r.mapLevel},
-                       {"goldArea", r.goldArea},
-                       {"ended", r.ended}});
+        out.push_back(runJson(r));
     }
     return out;
+}
+
+nlohmann::json RunWatch::runJson(const RunRecord& r) {
+    return {{"mode", r.mode},
+            {"hero", r.hero},
+            {"pet", r.pet},
+            {"startFrame", r.startFrame},
+            {"endFrame", r.endFrame},
+            {"distance", r.distance},
+            {"score", r.score},
+            {"finalScore", r.finalScore},
+            {"goldStart", r.goldStart},
+            {"goldEnd", r.goldEnd},
+            {"goldEarned", r.goldEarned},
+            {"revivals", r.revivals},
+            {"mapLevel", r.mapLevel},
+            {"goldArea", r.goldArea},
+            {"ended", r.ended}};
 }
 
 }  // namespace desktop

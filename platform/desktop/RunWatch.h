@@ -67,6 +67,8 @@ class RunWatch {
     // The run in progress, or nullptr.
     const RunRecord* current() const { return active_ ? &runs_.back() : nullptr; }
     nlohmann::json toJson() const;
+    // One run as the session report has it.
+    static nlohmann::json runJson(const RunRecord& run);
 
     // The control layer of the running scene, if it is a run: found by walking the scene.
     static VXControlLayer* runningControlLayer();

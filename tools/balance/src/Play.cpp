@@ -55,23 +55,10 @@ nlohmann::json runJson(const desktop::RunRecord& r) {
                           {"heroY", d.heroY},
                           {"around", around}});
     }
-    return {{"mode", r.mode},
-            {"hero", r.hero},
-            {"pet", r.pet},
-            {"startFrame", r.startFrame},
-            {"endFrame", r.endFrame},
-            {"distance", r.distance},
-            {"score", r.score},
-            {"finalScore", r.finalScore},
-            {"goldStart", r.goldStart},
-            {"goldEnd", r.goldEnd},
-            {"goldEarned", r.goldEarned},
-            {"revivals", r.revivals},
-            {"revivalOffers", r.revivalOffers},
-            {"mapLevel", r.mapLevel},
-            {"goldArea", r.goldArea},
-            {"ended", r.ended},
-            {"deaths", deaths}};
+    nlohmann::json out = desktop::RunWatch::runJson(r);
+    out["revivalOffers"] = r.revivalOffers;
+    out["deaths"] = deaths;
+    return out;
 }
 
 nlohmann::json playSession(const PlayConfig& config) {
