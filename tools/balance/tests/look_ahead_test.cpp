@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "Display.h"
 #include "Jobs.h"
 #include "TrackSearch.h"
+#include "testkit.h"
 #include "world/VXWorldTables.h"
 
 namespace {
@@ -174,10 +174,7 @@ struct GapCase {
     bool passable;
 };
 
-// Failures name the case rather than dump its bytes.
-void PrintTo(const GapCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testkit::PrintTo;
 
 class CompleteSearch : public testing::TestWithParam<GapCase> {};
 
@@ -214,9 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Gaps, CompleteSearch,
                          testing::Values(GapCase{"narrow", 200.0f, 50, true},
                                          GapCase{"wide", 450.0f, 50, true},
                                          GapCase{"too_wide", 2500.0f, 110, false}),
-                         [](const testing::TestParamInfo<GapCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         testkit::CaseName());
 
 // Results come back in the order the jobs were given; a job that crashes says so.
 TEST(Jobs, ResultsInOrderAndACrashReported) {
