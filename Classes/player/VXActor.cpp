@@ -155,20 +155,7 @@ bool VXActor::initChildSprite() {
 // ---- state machine --------------------------------------------------------------------------
 
 void VXActor::updateState(int state, bool force) {
-    const int current = getActorState();
-    if (current == kHeroDead) {
-        return;
-    }
-    // A first jump or bounce is always played again.
-    if (state == current && !force && state != kHeroJump) {
-        return;
-    }
-    // A slide ends only through slideOver, which forces the return to running.
-    if (current == kHeroSliding && state == kHeroRunning && !force) {
-        return;
-    }
-    // A flight ends only with the jump of its end.
-    if (current == kHeroFlying && state != kHeroJump) {
+    if (!heroTakesState(getActorState(), state, force)) {
         return;
     }
 

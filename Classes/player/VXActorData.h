@@ -54,6 +54,25 @@ inline constexpr float kSpringBoostSeconds = 0.5f;
 inline constexpr int kSpringBoost = 2000;
 inline constexpr int kSpringBoostBounty = 4000;
 
+// Whether a hero in state `current` takes `state` when asked; `force` takes it even when the
+// hero is in it already, and ends a slide. The hero and the desktop bot's replica of it both ask.
+constexpr bool heroTakesState(int current, int state, bool force) {
+    // A dead hero stays dead.
+    if (current == kHeroDead) {
+        return false;
+    }
+    // A first jump or bounce is always played again.
+    if (state == current && !force && state != kHeroJump) {
+        return false;
+    }
+    // A slide ends only through slideOver, which forces the return to running.
+    if (current == kHeroSliding && state == kHeroRunning && !force) {
+        return false;
+    }
+    // A flight ends only with the jump of its end.
+    return !(current == kHeroFlying && state != kHeroJump);
+}
+
 // The hero type that glides on its last air jump.
 inline constexpr int kGliderHero = 2;
 

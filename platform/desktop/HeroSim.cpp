@@ -325,17 +325,7 @@ void changeContentSize(Hero& hero, int kind) {
 }
 
 void updateState(Hero& hero, int state, bool force) {
-    const int current = hero.state;
-    if (current == kHeroDead) {
-        return;
-    }
-    if (state == current && !force && state != kHeroJump) {
-        return;
-    }
-    if (current == kHeroSliding && state == kHeroRunning && !force) {
-        return;
-    }
-    if (current == kHeroFlying && state != kHeroJump) {
+    if (!heroTakesState(hero.state, state, force)) {
         return;
     }
     changeContentSize(hero, state == kHeroSliding ? 1 : 0);
