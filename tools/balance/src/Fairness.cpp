@@ -212,6 +212,15 @@ nlohmann::json boxesJson(VXMapLayer& map) {
     return out;
 }
 
+// Drops the state checks of frame `frame` and later: a recording cut there, or whose input differs
+// from there, would fail them (a replay refuses checks past its last frame, and stops where the
+// game goes another way than the one they were taken on).
+void dropChecksFrom(desktop::Recording& rec, uint64_t frame) {
+    rec.checks.erase(std::remove_if(rec.checks.begin(), rec.checks.end(),
+                                    [&](const desktop::StateCheck& c) { return c.frame >= frame; }),
+                     rec.checks.end());
+}
+
 }  // namespace
 
 std::string cutRecording(const std::string& text, uint64_t frames) {
@@ -224,6 +233,7 @@ std::string cutRecording(const std::string& text, uint64_t frames) {
     rec->events.erase(std::remove_if(rec->events.begin(), rec->events.end(),
                                      [&](const InputEvent& e) { return e.frame >= frames; }),
                       rec->events.end());
+    dropChecksFrom(*rec, rec->frames);
     return desktop::formatRecording(*rec);
 }
 
@@ -506,6 +516,7 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
             survival.events.push_back(e);
         }
         survival.frames = checkpoint + static_cast<uint64_t>(frames);
+        dropChecksFrom(survival, begin);
         out["survivalRecording"] = desktop::formatRecording(survival);
     };
     // Stage two: from the survivors, the bot's look ahead with a large budget on to five

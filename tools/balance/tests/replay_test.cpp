@@ -1,5 +1,6 @@
 // The report examines every death on the session replayed from its recording: a played session
-// must hand back a recording that plays the same run again.
+// must hand back a recording that plays the same run again, and one cut short for a designer to
+// replay must still read.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Fairness.h"
 #include "Play.h"
 #include "Recording.h"
 #include "Session.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-TEST(PlayedSession, ItsRecordingPlaysTheSameRunAgain) {
+TEST(PlayedSession, ItsRecordingPlaysTheSameRunAgainAndReadsWhenCut) {
     EXPECT_TRUE(balancetest::inChild([] {
         balance::PlayConfig config;
         config.seed = 11;
@@ -30,6 +32,14 @@ TEST(PlayedSession, ItsRecordingPlaysTheSameRunAgain) {
             desktop::parseRecording(played["recording"].get<std::string>(), error);
         if (!rec) {
             std::printf("the recording does not read: %s\n", error.c_str());
+            return false;
+        }
+        const std::string cut =
+            balance::cutRecording(played["recording"].get<std::string>(), rec->frames / 2);
+        const std::optional<desktop::Recording> half = desktop::parseRecording(cut, error);
+        if (!half || half->frames != rec->frames / 2) {
+            std::printf("the recording cut at frame %llu does not read: %s\n",
+                        static_cast<unsigned long long>(rec->frames / 2), error.c_str());
             return false;
         }
         const std::string dir = balancetest::makeTempDir();
