@@ -734,7 +734,7 @@ void Bot::watchWarnings(VXMapLayer& map, uint64_t framesRun) {
         }
         Warning w{child, child->getPositionY(), framesRun == 0 ? 0 : framesRun - 1, false};
         for (const Warning& old : warnings_) {
-            if (old.node == child) {
+            if (old.node.get() == child) {
                 w.frame = old.frame;
                 w.onTrack = old.onTrack;
             }
@@ -807,7 +807,7 @@ void Bot::readTrack(VXMapLayer& map, const sim::Hero& hero, uint64_t nextFrame) 
         if (box->getType() == world::kBoxBrick) {
             const float y = box->getPositionY();
             for (const Brick& b : bricks_) {
-                if (b.node == box && b.y > y && nextFrame > b.frame) {
+                if (b.node.get() == box && b.y > y && nextFrame > b.frame) {
                     sinking.emplace_back(index,
                                          (b.y - y) / static_cast<float>(nextFrame - b.frame));
                 }

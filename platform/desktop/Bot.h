@@ -16,6 +16,8 @@
 
 #include "BotPlanner.h"
 #include "HeroSim.h"
+#include "engine/Node.h"
+#include "engine/Ref.h"
 
 namespace engine {
 class Node;
@@ -209,9 +211,11 @@ class Bot {
     float lastTrackEnd_ = 0.0f;  // where the placed track ended a frame ago
     float lastScroll_ = 0.0f;    // and how far the map moved in that frame
     std::size_t mapChildren_ = 0;
-    // Plane warnings on the map: where, and the frame they were put up.
+    // Plane warnings on the map: where, and the frame they were put up. The nodes are held, so
+    // that a new one can never come at the address of one that has gone and pass for it (which
+    // made a long run depend on where the allocator put things).
     struct Warning {
-        const void* node = nullptr;
+        engine::RefPtr<engine::Node> node;
         float y = 0.0f;
         uint64_t frame = 0;
         bool onTrack = false;  // its plane is in the track's table
@@ -219,7 +223,7 @@ class Bot {
     std::vector<Warning> warnings_;
     // Bricks at the last look at the track, to tell a sinking one.
     struct Brick {
-        const void* node = nullptr;
+        engine::RefPtr<engine::Node> node;
         float y = 0.0f;
         uint64_t frame = 0;
     };
