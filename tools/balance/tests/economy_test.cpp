@@ -1,20 +1,15 @@
 // The economy simulation's player: it spends by its policy through the game's own menus, books
-// every change of the gold to what it had just done, comes back on later days of the simulated
-// clock with its data, and leaves a run the game can no longer end.
+// every change of the gold to what it had just done, and comes back on later days of the
+// simulated clock with its data.
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 
-#include "Bot.h"
 #include "Economy.h"
 #include "GameData.h"
 #include "VXGameSave.h"
-#include "player/VXActor.h"
-#include "run/VXControlLayer.h"
-#include "session_kit.h"
 
 namespace {
 
@@ -63,40 +58,6 @@ TEST(Economy, APlayersFirstTwoDays) {
             EXPECT_EQ(gold, session["values"][StoreId::kGold].get<int64_t>());
         }
     }
-}
-
-// A hero that loses its last hit point while flying is never declared dead and the run would
-// go on for ever (EndlessRun in endless_run_test.cpp); the bot gives such a run up through the
-// pause menu, as a player would, and the next run can start.
-TEST(Economy, ARunThatCannotEndIsLeft) {
-    EXPECT_TRUE(balancetest::inChild([] {
-        balancetest::TestSession test(7);
-        if (!test.startRun(0, 0)) {
-            return false;
-        }
-        desktop::Session& session = test.session();
-        desktop::Bot bot{desktop::BotConfig{}};
-        for (int i = 0; i < 30; ++i) {
-            bot.act(session);
-            session.tick();
-        }
-        VXActor* hero = balancetest::actor();
-        hero->setPositionX(-40.0f);
-        hero->setActorState(kHeroRunning);
-        hero->updateState(kHeroFlying, true);
-        hero->fly(8.0f, false);
-        for (int i = 0; i < 60 * 20; ++i) {
-            bot.act(session);
-            session.tick();
-            const auto& runs = session.runWatch().runs();
-            if (!runs.empty() && runs.front().ended != "unfinished") {
-                std::printf("left after %d frames: %s\n", i, runs.front().ended.c_str());
-                return runs.front().ended == "home";
-            }
-        }
-        std::printf("still in the run after 20 s\n");
-        return false;
-    }));
 }
 
 }  // namespace

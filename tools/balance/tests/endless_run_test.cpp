@@ -1,12 +1,10 @@
 // Faults of the game that the economy simulation ran into, held as tests.
 //
 // A hero carried off the left edge loses its last hit point; if it is flying then, the request
-// for the dead state is refused (a flight keeps its state) while its per-frame step is stopped
-// all the same. When the flight ends the hero hangs off screen with no hit points, never dead:
-// the run goes on for ever, nothing can be steered, and only the pause menu's home button ends
-// it. The simulation met it in a normal run (a flight prop taken at x -28 while the hero was
-// being carried off). The hero and the run's steps are another engineer's; this test is
-// disabled until their mend lands (run it with --gtest_also_run_disabled_tests).
+// for the dead state is refused (a flight keeps its state). The hero's step once stopped at the
+// refused request, so when the flight ended the hero hung off screen with no hit points, never
+// dead, and the run went on for ever. The simulation met it in a normal run (a flight prop taken
+// at x -28 while the hero was being carried off).
 
 #include <gtest/gtest.h>
 
@@ -16,7 +14,7 @@
 
 namespace {
 
-TEST(EndlessRun, DISABLED_AHeroCarriedOffTheEdgeWhileFlyingDiesAfterAll) {
+TEST(EndlessRun, AHeroCarriedOffTheEdgeWhileFlyingDiesAfterAll) {
     EXPECT_TRUE(balancetest::inChild([] {
         balancetest::TestSession test(7);
         if (!test.startRun(0, 0)) {
