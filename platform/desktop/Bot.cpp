@@ -595,42 +595,7 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
     const bool dead = control->isDead || actor == nullptr || actor->getActorState() == kHeroDead;
     // Revival offer, results panel and bounty dialogs: they pause the run.
     if (dead) {
-        releaseAll(session);
-        planned_ = false;
-        if (!wasDead_) {
-            wasDead_ = true;
-            deadSince_ = frame;
-            screenChanged();
-            goldKnown_ = false;
-        }
-        if (frame < deadSince_ + kSettleFrames || frame < quietUntil_) {
-            return;
-        }
-        if (!looked_) {
-            lookAtScreen(engine::Stage::instance().getRunningScene());
-            looked_ = true;
-        }
-        if (sees("share_button/btn_ok.png") && sees("share_button/btn_cancel.png")) {
-            // The spending policy saves for the modes first: no revival before both are open.
-            const bool saving = config_.spend.on && !bothModesOpen();
-            const bool revive =
-                revivalsThisRun_ < config_.revivalsPerRun && !saving && gold() >= kRevivalPrice;
-            if (revive) {
-                lastAction_ = "revival";
-            }
-            if (tap(session, revive ? "share_button/btn_ok.png" : "share_button/btn_cancel.png")) {
-                if (revive) {
-                    ++revivalsThisRun_;
-                    wasDead_ = false;
-                }
-                deadSince_ = frame;
-            }
-            return;
-        }
-        if (config_.spend.on) {
-            gold();  // the run's gold, settled on the results panel
-        }
-        tap(session, "count/count_an.png");
+        answerDeath(session, frame);
         return;
     }
     wasDead_ = false;
@@ -649,34 +614,12 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
     // Dialogs in a run (tutorial tips, bounty rules and rewards) pause it; only then is the
     // scene worth looking at for their buttons.
     if (control->isPaused) {
-        releaseAll(session);
-        planned_ = false;
-        if (!wasPaused_) {
-            wasPaused_ = true;
-            screenChanged();
-        }
-        if (frame >= quietUntil_) {
-            if (!looked_) {
-                lookAtScreen(engine::Stage::instance().getRunningScene());
-                looked_ = true;
-            }
-            if (!(lost && tap(session, kHomeButton))) {
-                tapDialogs(session);
-            }
-        }
+        answerPausedRun(session, frame, lost);
         return;
     }
     wasPaused_ = false;
     if (lost && tapUpId_ < 0 && frame >= quietUntil_) {
-        VXGameHud* hud = control->getGameHud();
-        if (hud != nullptr && hud->pauseToggle != nullptr) {
-            const engine::Vec2 at = touchPointOf(hud->pauseToggle);
-            tapX_ = at.x;
-            tapY_ = at.y;
-            press(session, kTapFinger, at.x, at.y);
-            tapUpId_ = kTapFinger;
-            quietUntil_ = frame + kSettleFrames;
-        }
+        pauseLostRun(session, control, frame);
         return;
     }
     VXMapLayer* map = control->getMapLayer();
@@ -693,20 +636,96 @@ void Bot::playRun(Session& session, VXControlLayer* control) {
     } else {
         steer(session, control);
     }
+    useMagnetNowAndThen(session, control, *actor, frame);
+}
 
-    // The magnet now and then: it only pulls coins in. Only props it owns: a tap with none buys
-    // one on the spot, and gold is kept for revivals.
-    if (frame > lastPropFrame_ + kMagnetEvery && tapUpId_ < 0) {
-        lastPropFrame_ = frame;
-        engine::Sprite* prop = control->prop1Button;
-        if (prop != nullptr && !actor->getIsAutoCoin() && prop->isShownAllTheWayUp() &&
-            (control->freeProp1 || VXGameSave::getDataById(StoreId::kMagnetProps) > 0)) {
-            const engine::Vec2 at = touchPointOf(prop);
-            tapX_ = at.x;
-            tapY_ = at.y;
-            press(session, kTapFinger, at.x, at.y);
-            tapUpId_ = kTapFinger;
+void Bot::answerDeath(Session& session, uint64_t frame) {
+    releaseAll(session);
+    planned_ = false;
+    if (!wasDead_) {
+        wasDead_ = true;
+        deadSince_ = frame;
+        screenChanged();
+        goldKnown_ = false;
+    }
+    if (frame < deadSince_ + kSettleFrames || frame < quietUntil_) {
+        return;
+    }
+    if (!looked_) {
+        lookAtScreen(engine::Stage::instance().getRunningScene());
+        looked_ = true;
+    }
+    if (sees("share_button/btn_ok.png") && sees("share_button/btn_cancel.png")) {
+        // The spending policy saves for the modes first: no revival before both are open.
+        const bool saving = config_.spend.on && !bothModesOpen();
+        const bool revive =
+            revivalsThisRun_ < config_.revivalsPerRun && !saving && gold() >= kRevivalPrice;
+        if (revive) {
+            lastAction_ = "revival";
         }
+        if (tap(session, revive ? "share_button/btn_ok.png" : "share_button/btn_cancel.png")) {
+            if (revive) {
+                ++revivalsThisRun_;
+                wasDead_ = false;
+            }
+            deadSince_ = frame;
+        }
+        return;
+    }
+    if (config_.spend.on) {
+        gold();  // the run's gold, settled on the results panel
+    }
+    tap(session, "count/count_an.png");
+}
+
+void Bot::answerPausedRun(Session& session, uint64_t frame, bool lost) {
+    releaseAll(session);
+    planned_ = false;
+    if (!wasPaused_) {
+        wasPaused_ = true;
+        screenChanged();
+    }
+    if (frame < quietUntil_) {
+        return;
+    }
+    if (!looked_) {
+        lookAtScreen(engine::Stage::instance().getRunningScene());
+        looked_ = true;
+    }
+    if (!(lost && tap(session, kHomeButton))) {
+        tapDialogs(session);
+    }
+}
+
+void Bot::pauseLostRun(Session& session, VXControlLayer* control, uint64_t frame) {
+    VXGameHud* hud = control->getGameHud();
+    if (hud == nullptr || hud->pauseToggle == nullptr) {
+        return;
+    }
+    const engine::Vec2 at = touchPointOf(hud->pauseToggle);
+    tapX_ = at.x;
+    tapY_ = at.y;
+    press(session, kTapFinger, at.x, at.y);
+    tapUpId_ = kTapFinger;
+    quietUntil_ = frame + kSettleFrames;
+}
+
+void Bot::useMagnetNowAndThen(Session& session, VXControlLayer* control, const VXActor& actor,
+                              uint64_t frame) {
+    // The magnet only pulls coins in. Only props it owns: a tap with none buys one on the spot,
+    // and gold is kept for revivals.
+    if (frame <= lastPropFrame_ + kMagnetEvery || tapUpId_ >= 0) {
+        return;
+    }
+    lastPropFrame_ = frame;
+    engine::Sprite* prop = control->prop1Button;
+    if (prop != nullptr && !actor.getIsAutoCoin() && prop->isShownAllTheWayUp() &&
+        (control->freeProp1 || VXGameSave::getDataById(StoreId::kMagnetProps) > 0)) {
+        const engine::Vec2 at = touchPointOf(prop);
+        tapX_ = at.x;
+        tapY_ = at.y;
+        press(session, kTapFinger, at.x, at.y);
+        tapUpId_ = kTapFinger;
     }
 }
 

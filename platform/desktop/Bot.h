@@ -134,6 +134,14 @@ class Bot {
 
     // ---- runs ---------------------------------------------------------------------------
     void playRun(Session& session, VXControlLayer* control);
+    // The revival offer or the results panel after a death.
+    void answerDeath(Session& session, uint64_t frame);
+    // A dialog in the run (tutorial tips, bounty rules and rewards), or the pause menu.
+    void answerPausedRun(Session& session, uint64_t frame, bool lost);
+    // A hero that can no longer die: the run is left through the pause menu.
+    void pauseLostRun(Session& session, VXControlLayer* control, uint64_t frame);
+    void useMagnetNowAndThen(Session& session, VXControlLayer* control, const VXActor& actor,
+                             uint64_t frame);
     // The reflex player's step: a jump or a slide for what is just ahead.
     void reflexSteer(Session& session, VXControlLayer* control);
     void steer(Session& session, VXControlLayer* control);
