@@ -370,7 +370,8 @@ int main(int argc, char** argv) {
             death.deathFrame = frame;
             death.runStart = start;
             FairnessLimits limits;
-            limits.maxStates = states;
+            // Parsed below 2^30, so it fits a 32-bit size_t too.
+            limits.maxStates = static_cast<std::size_t>(states);
             nlohmann::json verdict = examineDeath(death, limits);
             verdict.erase("recording");
             verdict.erase("survivalRecording");
