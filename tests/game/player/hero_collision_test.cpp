@@ -9,13 +9,8 @@
 namespace herotest {
 namespace {
 
-class HeroCollisionTest : public HeroTrack {
+class HeroCollisionTest : public HeroOnRoad {
   protected:
-    void SetUp() override {
-        HeroTrack::SetUp();
-        road = addRoad(0.0f, 12);
-    }
-
     // The hero with both air jumps spent, its feet `above` pixels over `top`, falling.
     void dropOnto(float top, float above = 2.0f, float speed = -300.0f) {
         hero->jump(0.0f);
@@ -23,8 +18,6 @@ class HeroCollisionTest : public HeroTrack {
         hero->setPosition(hero->getPositionX(), top + above + hero->getContentSize().height / 2);
         hero->setSpeed(speed);
     }
-
-    VXRoad* road = nullptr;
 };
 
 struct Launch {

@@ -14,20 +14,8 @@ namespace {
 
 using testkit::PrintTo;
 
-class HeroPickupTest : public HeroTrack {
+class HeroPickupTest : public HeroOnRoad {
   protected:
-    void SetUp() override {
-        HeroTrack::SetUp();
-        road = addRoad(0.0f, 12);
-    }
-
-    // A hero standing on the road at x 250, settled.
-    void standing(int type = 0) {
-        makeHero(type);
-        standOn(road, 250.0f);
-        step(2);
-    }
-
     // A hero flying at y 300 (the 0.3 s rise is over).
     void flying() {
         standing();
@@ -40,8 +28,6 @@ class HeroPickupTest : public HeroTrack {
         box->removeFromParent();
         map->getBoxArray()->eraseObject(box);
     }
-
-    VXRoad* road = nullptr;
 };
 
 struct Gift {

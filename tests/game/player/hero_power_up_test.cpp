@@ -15,19 +15,8 @@ namespace {
 
 constexpr float kFrameTime = 1.0f / 60.0f;
 
-class HeroPowerUpTest : public HeroTrack {
+class HeroPowerUpTest : public HeroOnRoad {
   protected:
-    void SetUp() override {
-        HeroTrack::SetUp();
-        road = addRoad(0.0f, 12);
-    }
-
-    void standing(int type = 0) {
-        makeHero(type);
-        standOn(road, 250.0f);
-        step(2);
-    }
-
     bool blinking() { return hero->getArmature()->getActionByTag(11) != nullptr; }
 
     // Steps until `done` holds; the frames it took, or -1 after `limit` frames.
@@ -41,8 +30,6 @@ class HeroPowerUpTest : public HeroTrack {
         }
         return -1;
     }
-
-    VXRoad* road = nullptr;
 };
 
 struct FlightCase {

@@ -61,6 +61,24 @@ class HeroTrack : public testkit::EngineTest {
     VXActor* hero = nullptr;
 };
 
+// The same with one long road from x 0, which most hero cases run on.
+class HeroOnRoad : public HeroTrack {
+  protected:
+    void SetUp() override {
+        HeroTrack::SetUp();
+        road = addRoad(0.0f, 12);
+    }
+
+    // A hero of `type` standing on the road at x 250, settled.
+    void standing(int type = 0) {
+        makeHero(type);
+        standOn(road, 250.0f);
+        step(2);
+    }
+
+    VXRoad* road = nullptr;
+};
+
 // The animation the hero's armature plays now.
 std::string currentAnimation(VXActor* hero);
 

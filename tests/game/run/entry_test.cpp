@@ -14,11 +14,6 @@
 namespace runtest {
 namespace {
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 engine::Node* guideOf(engine::Node* gameScene) {
     return gameScene->getChildByTag(kGuideLayerTag);
 }
@@ -162,7 +157,7 @@ TEST_F(EntryTest, BuildsTheWorldButtonsAndPetInTheirPlaces) {
     };
     for (const Button& b : buttons) {
         ASSERT_NE(b.sprite, nullptr) << b.picture;
-        EXPECT_TRUE(endsWith(pictureOf(b.sprite), b.picture)) << pictureOf(b.sprite);
+        EXPECT_TRUE(pictureOf(b.sprite).ends_with(b.picture)) << pictureOf(b.sprite);
         EXPECT_EQ(b.sprite->getPosition(), b.at) << b.picture;
         EXPECT_GT(b.sprite->getContentSize().width, 0.0f) << b.picture;
     }

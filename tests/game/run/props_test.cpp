@@ -12,11 +12,6 @@ namespace {
 
 using testkit::PrintTo;
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 class PropsTest : public RunTest {
   protected:
     void startStill(int tutorialStage = 2) {
@@ -128,10 +123,10 @@ TEST_P(BuyTest, PressBuysUsesOrRefusesAndRefreshesTheButton) {
     const std::string soldOut = c.prop == 1 ? "new/new_tools_no_1.png" : "new/new_tools_no_2.png";
     const std::string normal = c.prop == 1 ? "new/new_tools_1.png" : "new/new_tools_2.png";
     if (c.greyed) {
-        EXPECT_TRUE(endsWith(pictureOf(button(c.prop)), soldOut)) << pictureOf(button(c.prop));
+        EXPECT_TRUE(pictureOf(button(c.prop)).ends_with(soldOut)) << pictureOf(button(c.prop));
         EXPECT_EQ(countText(c.prop), "");
     } else {
-        EXPECT_TRUE(endsWith(pictureOf(button(c.prop)), normal)) << pictureOf(button(c.prop));
+        EXPECT_TRUE(pictureOf(button(c.prop)).ends_with(normal)) << pictureOf(button(c.prop));
         EXPECT_EQ(countText(c.prop), std::to_string(c.ownedAfter));
     }
 }

@@ -13,11 +13,6 @@ namespace {
 
 using testkit::PrintTo;
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 enum class Button { Slide, Jump };
 // How the hero gets into the state of a case, from running on the ground.
 enum class HeroBefore { Running, Jumping, Sliding, Flying, Dead };
@@ -101,16 +96,16 @@ INSTANTIATE_TEST_SUITE_P(States, ButtonByStateTest, ::testing::ValuesIn(kStateCa
 TEST_F(TouchTest, PressedPicturesShowWhileHeldAndTheNormalOnesComeBackOnRelease) {
     startStill();
     press(control->slideButton);
-    EXPECT_TRUE(endsWith(pictureOf(control->slideButton), "game/game_hx_0.png"));
+    EXPECT_TRUE(pictureOf(control->slideButton).ends_with("game/game_hx_0.png"));
     EXPECT_EQ(hero->getActorState(), 6);
     release(control->slideButton);
-    EXPECT_TRUE(endsWith(pictureOf(control->slideButton), "game/game_hx.png"));
+    EXPECT_TRUE(pictureOf(control->slideButton).ends_with("game/game_hx.png"));
     EXPECT_EQ(hero->getActorState(), 4);
 
     press(control->jumpButton);
-    EXPECT_TRUE(endsWith(pictureOf(control->jumpButton), "game/game_ty_0.png"));
+    EXPECT_TRUE(pictureOf(control->jumpButton).ends_with("game/game_ty_0.png"));
     release(control->jumpButton);
-    EXPECT_TRUE(endsWith(pictureOf(control->jumpButton), "game/game_ty.png"));
+    EXPECT_TRUE(pictureOf(control->jumpButton).ends_with("game/game_ty.png"));
 }
 
 TEST_F(TouchTest, ReleasingATouchFromEmptyScreenEndsASlide) {
@@ -132,7 +127,7 @@ TEST_F(TouchTest, APropButtonTouchIsNotClaimedSoItsReleaseLeavesTheSlide) {
     EXPECT_EQ(claimedTouches(), 1u);
     touchEnd(touchPoint(control->prop1Button), 1);
     EXPECT_EQ(hero->getActorState(), 6);
-    EXPECT_TRUE(endsWith(pictureOf(control->slideButton), "game/game_hx_0.png"));
+    EXPECT_TRUE(pictureOf(control->slideButton).ends_with("game/game_hx_0.png"));
 }
 
 TEST_F(TouchTest, CancelledTouchEndsTheSlideButKeepsThePressedPicture) {
@@ -142,7 +137,7 @@ TEST_F(TouchTest, CancelledTouchEndsTheSlideButKeepsThePressedPicture) {
     engine::Stage::instance().events().cancelAllTouches();
     step();
     EXPECT_EQ(hero->getActorState(), 4);
-    EXPECT_TRUE(endsWith(pictureOf(control->slideButton), "game/game_hx_0.png"));
+    EXPECT_TRUE(pictureOf(control->slideButton).ends_with("game/game_hx_0.png"));
 }
 
 TEST_F(TouchTest, GlidingHeroJumpsTwiceThenGlidesWhileHeldAndFallsOnRelease) {
