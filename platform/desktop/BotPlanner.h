@@ -110,7 +110,8 @@ struct TrackRun {
     int jumpReleaseAt = -1;   // the frame whose start lifts the jump finger of a tap
     uint32_t removed[12] = {};
     int removedCount = 0;
-    Sink sinks[3];
+    // Every frame the hero stands on a brick starts another move of it, and the moves add up.
+    Sink sinks[32];
     int sinkCount = 0;
     int blockedFrames = 0;  // frames a box held the hero back
     int heldFrames = 0;     // of them, the last ones in a row
