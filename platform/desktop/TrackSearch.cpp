@@ -15,7 +15,7 @@ struct StateKey {
     float x, y, w, h, speed, gravity, armatureScale, mapSpeed, extraShift;
     int32_t jumpCount, state, hp, hugeFrames, boostFrames, releaseDue, removedCount, sinkCount;
     uint32_t removed[16];
-    int32_t sinks[8];
+    int32_t sinks[2 * std::size(TrackRun{}.sinks)];
     uint32_t flags;
 };
 
@@ -47,7 +47,7 @@ StateKey keyOf(const TrackRun& run, int k, float grid) {
     std::copy(run.removed, run.removed + run.removedCount, key.removed);
     std::sort(key.removed, key.removed + run.removedCount);
     key.sinkCount = run.sinkCount;
-    for (int i = 0; i < run.sinkCount && i < 3; ++i) {
+    for (int i = 0; i < run.sinkCount; ++i) {
         key.sinks[2 * i] = static_cast<int32_t>(run.sinks[i].box);
         key.sinks[2 * i + 1] = run.sinks[i].start;
     }
