@@ -35,6 +35,10 @@ BOX_NAMES = {
     20: "glass block",
 }
 MODE_NAMES = {0: "normal", 1: "fast", 2: "bounty"}
+# The fairness verdicts as the report names them; both unavoidable ones count as unavoidable.
+VERDICT_NAMES = {"avoidable": "avoidable", "unavoidable": "unavoidable (exact)",
+                 "unavoidableOnGrid": "unavoidable (grid)", "undecided": "undecided"}
+UNAVOIDABLE = ("unavoidable", "unavoidableOnGrid")
 LEVEL_METRES = 800  # a map level every 800 m, level 9 from 7200 m on
 MAP_LEVELS = 10
 # Hero and pet rows: price base, price step, top level (rows 0-2 heroes, 3-5 pets).
@@ -89,6 +93,15 @@ def level_of(metres):
     return min(int(metres // LEVEL_METRES), MAP_LEVELS - 1)
 
 
+def search_done(d):
+    """How far a death's search went: the stage that found a way, or how complete it was."""
+    if d.get("verdict") == "avoidable":
+        return f"found (stage {d.get('stage', '?')})"
+    if d.get("verdict") == "unavoidable":
+        return "complete, exact"
+    return d.get("why", "–")
+
+
 def metres_per_level(runs):
     """Metres played in each map level over `runs`."""
     played = [0.0] * MAP_LEVELS
@@ -134,24 +147,40 @@ def fairness_section(data, out_dir, keep):
     lines = ["## Fairness: is every death avoidable?\n"]
     lines.append(
         "Every death of the figure's sessions is examined. The session is played again from "
-        "its recording to a checkpoint two seconds before the death; from there the search "
-        "tries every input a player can give in every frame (nothing, a jump tap, the slide "
-        "finger down or up, and for hero 2 the jump finger held and let go) on the hero "
-        "replica, which follows the game's step to the last bit (the replica is checked "
-        "against the recorded frames before each search: column *replica*). States are "
-        "merged when they agree to an eighth of a pixel and in everything else; a finger "
-        "lifted where lifting changes nothing is not branched on. A search that never hit its "
-        "cap of states is *complete*: when it finds no input sequence that lives 30 frames "
-        "past the death, the piece of track is **unavoidable**. When it finds survivors, the "
-        "look ahead plays on from them to five seconds past the death; that is **avoidable** "
-        "(a miss of the bot), and the inputs found are played in the game itself (column *in "
-        "game*: the game passes the piece with them; the track after a coin taken elsewhere "
-        "may come out differently, as coins' bursts draw from the random source the track "
-        "generator shares). *Undecided*: the cap was hit with no survivor, or no way on to "
-        "five seconds was found.\n")
+        "its recording to a checkpoint two seconds before the death (past the end of a flight "
+        "when the hero flies there: a flight takes no input); from there the search tries every "
+        "input a player can give in every frame (nothing, a jump tap, the slide finger down or "
+        "up, and for hero 2 the jump finger held and let go) on the hero replica, which is "
+        "checked against the recorded frames before each search (column *replica*: it dies "
+        "where the game's hero died). The search is breadth first, frame by frame; states are "
+        "merged when they agree to an eighth of a pixel and in everything else, and a finger "
+        "lifted where lifting changes nothing is not branched on. A frame holding more states "
+        "than the search's limit keeps the best placed of them, and the search is then no "
+        "longer complete.\n")
+    lines.append(
+        "The verdict answers one question: does any input sequence from the checkpoint live "
+        "five seconds past the death? The search runs in stages, each cheaper than the next, "
+        "and stops at the first answer. (1) The search over every input to 30 frames past the "
+        "death, from one second before it and then from two; cut at its limit of states with "
+        "nothing found, it runs once more with ten times the room. (2) From its survivors, the "
+        "bot's look ahead with a large budget on to five seconds. (3) The search over every "
+        "input a second at a time from the four best placed survivors. (4) The search over "
+        "every input all the way to five seconds past the death, from one second before it and "
+        "then from the checkpoint. A sequence found by any stage and played again exactly on "
+        "the replica makes the death **avoidable** (a miss of the bot); its inputs are played "
+        "in the game itself too (column *in game*: the game passes the piece with them; the "
+        "track after a coin taken elsewhere may come out differently, as coins' bursts draw "
+        "from the random source the track generator shares). A complete search that finds "
+        "nothing makes it **unavoidable**: *exact* when states were merged only when equal in "
+        "every bit, *grid* when only the search on the eighth-pixel grid was complete (the "
+        "grid may merge a state that lives into one that dies, so the grid's verdict is not a "
+        "proof; the exact search needs far more states than the limit allows). *Undecided* "
+        "only where a search's limit of states cut it before it could answer; column "
+        "*search* names the limit.\n")
     counts = {}
     for d in deaths:
-        counts[d.get("verdict", "undecided")] = counts.get(d.get("verdict", "undecided"), 0) + 1
+        v = VERDICT_NAMES.get(d.get("verdict", "undecided"), d.get("verdict", "undecided"))
+        counts[v] = counts.get(v, 0) + 1
     lines.append("Verdicts: " + ", ".join(f"{k} {v}" for k, v in sorted(counts.items())) +
                  f" (of {len(deaths)} deaths).\n")
     rows = []
@@ -161,14 +190,16 @@ def fairness_section(data, out_dir, keep):
             keep.add(replay)
         rows.append([
             d["seed"], d["run"], d["frame"], d["distance"], d["mapLevel"], d["cause"],
-            BOX_NAMES.get(d["boxType"], str(d["boxType"])), d.get("verdict", "?"),
-            "yes" if d.get("complete") else "no", "yes" if d.get("replicaAgrees") else "no",
+            BOX_NAMES.get(d["boxType"], str(d["boxType"])),
+            VERDICT_NAMES.get(d.get("verdict"), d.get("verdict", "?")), search_done(d),
+            fmt(max(d.get("mostStates", 0), d.get("fullSearchStates", 0))),
+            "yes" if d.get("replicaAgrees") else "no",
             {True: "yes", False: "no"}.get(d.get("confirmedInGame"), "–"),
             f"`{replay}`" if replay else "–"
         ])
     lines.append(table(["seed", "run", "frame", "metres", "level", "cause", "box", "verdict",
-                        "complete", "replica", "in game", "recording"], rows))
-    unavoidable = [d for d in deaths if d.get("verdict") == "unavoidable"]
+                        "search", "most states", "replica", "in game", "recording"], rows))
+    unavoidable = [d for d in deaths if d.get("verdict") in UNAVOIDABLE]
     if unavoidable:
         lines.append("### The unavoidable pieces\n")
         lines.append("Replay one in the window with `build/release/runa --replay "
@@ -191,7 +222,7 @@ def fairness_section(data, out_dir, keep):
     rates = []
     for level in range(MAP_LEVELS):
         at = [d for d in deaths if d["mapLevel"] == level]
-        un = [d for d in at if d.get("verdict") == "unavoidable"]
+        un = [d for d in at if d.get("verdict") in UNAVOIDABLE]
         per10 = len(un) / played[level] * 10000 if played[level] > 0 else None
         rates.append(per10 or 0)
         rows.append([level, f"{played[level] / 1000:.1f}", len(at), len(un),
@@ -526,9 +557,9 @@ def findings(data, summary):
     out.append(f"- Median distance by skill (new players, five runs each): {skills}. The bot's "
                f"figure (seeds 11-14, five runs each): {fmt(data['botFigure']['median'])} m.")
     deaths = data["botFigure"]["deaths"]
-    un = [d for d in deaths if d.get("verdict") == "unavoidable"]
+    un = [d for d in deaths if d.get("verdict") in UNAVOIDABLE]
     av = [d for d in deaths if d.get("verdict") == "avoidable"]
-    und = [d for d in deaths if d.get("verdict") not in ("unavoidable", "avoidable")]
+    und = [d for d in deaths if d.get("verdict") not in UNAVOIDABLE + ("avoidable",)]
     played = metres_per_level([r for p in data["botFigure"]["players"] for r in p["runs"]])
     per_level = []
     for level in range(MAP_LEVELS):

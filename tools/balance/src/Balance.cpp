@@ -95,6 +95,7 @@ nlohmann::json examineDeaths(const Settings& settings, const std::vector<nlohman
     FairnessLimits limits;
     if (settings.quick) {
         limits.maxStates = 40000;
+        limits.largeStates = 0;
     }
     std::vector<Job> jobs;
     for (const Case& c : cases) {

@@ -286,7 +286,7 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     };
     // Where each brick stood a frame ago: one already sinking at the checkpoint sinks on.
     std::map<const VXBox*, float> brickBefore;
-    while (session->frame() < checkpoint) {
+    const auto step = [&] {
         brickBefore.clear();
         if (VXControlLayer* c = session->runWatch().control(); c != nullptr && c->getMapLayer()) {
             for (VXBox* box : *c->getMapLayer()->getBoxArray()) {
@@ -297,6 +297,23 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         }
         session->tick();
         watch();
+    };
+    while (session->frame() < checkpoint) {
+        step();
+    }
+    // A flight takes no input (the control layer refuses touches while the hero flies) and
+    // lands the hero the same whatever was pressed: the search begins where it ends.
+    const auto flying = [&] {
+        VXControlLayer* c = session->runWatch().control();
+        return c != nullptr && c->getActor() != nullptr && c->getActor()->getIsFlying();
+    };
+    while (flying() && session->frame() + 1 < deathFrame) {
+        step();
+    }
+    if (session->frame() != checkpoint) {
+        out["flightBefore"] = session->frame() - checkpoint;
+        checkpoint = session->frame();
+        out["checkpoint"] = checkpoint;
     }
     VXControlLayer* control = session->runWatch().control();
     VXActor* actor = control != nullptr ? control->getActor() : nullptr;
@@ -461,6 +478,14 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         simulated += first.framesSimulated;
         from = 0;
     }
+    // Cut with nothing found: once more with room for many more states.
+    if (!first.found && !first.complete && limits.largeStates > limits.maxStates) {
+        desktop::TrackSearchLimits large = searchLimits;
+        large.maxStates = limits.largeStates;
+        first = desktop::searchAllInputs(track, start, 0, through, large);
+        simulated += first.framesSimulated;
+        out["stateLimit"] = limits.largeStates;
+    }
     // Merging states that only nearly agree may lose the one way out: a piece is called
     // unavoidable only by the search that merges states equal in every field.
     bool gridOnly = false;
@@ -477,7 +502,7 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
             gridOnly = true;  // the exact search was cut: the grid's answer stands, unproven
         }
     }
-    const TrackRun& searchStart = from == 0 ? start : late;
+    const TrackRun* searchStart = from == 0 ? &start : &late;
     out["searchFrom"] = checkpoint + static_cast<uint64_t>(from);
     out["complete"] = first.complete;
     out["mostStates"] = first.mostStates;
@@ -487,9 +512,12 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
                          : gridOnly      ? "unavoidableOnGrid"
                                          : "unavoidable";
         if (!first.complete) {
-            out["why"] = "the search was cut at its state limit";
+            out["why"] = "the search was cut at its limit of " +
+                         std::to_string(out.value("stateLimit", limits.maxStates)) + " states";
         } else if (gridOnly) {
-            out["why"] = "no survivor with states merged on the grid; the exact search was cut";
+            out["why"] =
+                "no survivor with states merged on the grid; the exact search was cut at " +
+                std::to_string(limits.maxStates) + " states";
         }
         out["latestDeathFrame"] = static_cast<int64_t>(checkpoint) + first.latestDeath;
         out["recording"] = cutRecording(death.recording, deathFrame + 120);
@@ -497,8 +525,9 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     }
     // A way past the piece and on for five seconds: the inputs, and the session to where the
     // search began followed by them, which the game replays.
-    const auto passWith = [&](const std::vector<PlanStep>& steps, bool flies) {
+    const auto passWith = [&](const std::vector<PlanStep>& steps, bool flies, int stage) {
         out["verdict"] = "avoidable";
+        out["stage"] = stage;
         out["byFlight"] = flies;
         out["framesSimulated"] = simulated;
         nlohmann::json inputs = nlohmann::json::array();
@@ -507,12 +536,13 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
                               static_cast<int>(s.input), s.idleLift});
         }
         out["inputs"] = inputs;
+        out["searchFrom"] = checkpoint + static_cast<uint64_t>(from);
         const uint64_t begin = checkpoint + static_cast<uint64_t>(from);
         desktop::Recording survival = *rec;
         survival.events.erase(std::remove_if(survival.events.begin(), survival.events.end(),
                                              [&](const InputEvent& e) { return e.frame >= begin; }),
                               survival.events.end());
-        for (const InputEvent& e : asEvents(track, searchStart, from, frames, steps, checkpoint)) {
+        for (const InputEvent& e : asEvents(track, *searchStart, from, frames, steps, checkpoint)) {
             survival.events.push_back(e);
         }
         survival.frames = checkpoint + static_cast<uint64_t>(frames);
@@ -524,7 +554,7 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     desktop::Planner planner;
     for (const std::vector<PlanStep>& path : first.paths) {
         int died = -1;
-        TrackRun run = desktop::playPath(track, searchStart, from, through, path, died);
+        TrackRun run = desktop::playPath(track, *searchStart, from, through, path, died);
         if (died >= 0) {
             continue;
         }
@@ -553,7 +583,8 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         if (!alive) {
             continue;
         }
-        passWith(steps, first.byFlight || run.flies);
+        // A flight taken in the first stage's search needs no look ahead after it.
+        passWith(steps, first.byFlight || run.flies, k == through ? 1 : 2);
         return out;
     }
     // Stage three, where the look ahead found no way on: the search over every input again,
@@ -565,7 +596,7 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     std::vector<Way> ways;
     for (const std::vector<PlanStep>& path : first.paths) {
         int died = -1;
-        TrackRun run = desktop::playPath(track, searchStart, from, through, path, died);
+        TrackRun run = desktop::playPath(track, *searchStart, from, through, path, died);
         if (died < 0 && ways.size() < kWays) {
             ways.push_back({run, path});
         }
@@ -597,13 +628,53 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     }
     out["framesSimulated"] = simulated;
     if (!ways.empty()) {
-        out["stageThree"] = true;
-        passWith(ways.front().steps, first.byFlight || ways.front().run.flies);
+        passWith(ways.front().steps, first.byFlight || ways.front().run.flies, 3);
+        return out;
+    }
+    // Stage four, the answer: the complete search to five seconds past the death, from where
+    // the piece was passed and, when nothing lives from there, from the checkpoint.
+    const desktop::TrackSearchLimits& whole = searchLimits;
+    bool wholeComplete = true;
+    bool gridSurvivorsDied = false;  // survivors on the grid, none of them when played exactly
+    std::size_t wholeStates = 0;
+    const int begins[2] = {from, 0};
+    for (int b = 0; b < (from == 0 ? 1 : 2); ++b) {
+        const int begin = begins[b];
+        const TrackRun* origin = begin == 0 ? &start : &late;
+        const desktop::TrackSearchResult r =
+            desktop::searchAllInputs(track, *origin, begin, frames, whole);
+        simulated += r.framesSimulated;
+        wholeStates = std::max(wholeStates, r.mostStates);
+        out["fullSearchStates"] = wholeStates;
+        for (const std::vector<PlanStep>& path : r.paths) {
+            int died = -1;
+            const TrackRun run = desktop::playPath(track, *origin, begin, frames, path, died);
+            if (died < 0) {
+                from = begin;
+                searchStart = origin;
+                passWith(path, r.byFlight || run.flies, 4);
+                return out;
+            }
+        }
+        wholeComplete = r.complete && !r.found;
+        gridSurvivorsDied = r.found;
+    }
+    out["framesSimulated"] = simulated;
+    out["recording"] = cutRecording(death.recording, deathFrame + 120);
+    if (wholeComplete) {
+        // Nothing lives five seconds past the death, whatever the input from the checkpoint on.
+        out["verdict"] = "unavoidableOnGrid";
+        out["why"] = "past the piece, no input lives five seconds (states merged on the grid)";
         return out;
     }
     out["verdict"] = "undecided";
-    out["why"] = "the piece was passed, but no way on to five seconds past it was found";
-    out["recording"] = cutRecording(death.recording, deathFrame + 120);
+    out["why"] = gridSurvivorsDied
+                     ? std::string(
+                           "the survivors of the search on the grid die when played "
+                           "exactly")
+                     : "the piece was passed; the search to five seconds past it was cut at its "
+                       "limit of " +
+                           std::to_string(whole.maxStates) + " states";
     return out;
 }
 

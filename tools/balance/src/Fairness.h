@@ -23,6 +23,9 @@ struct FairnessLimits {
     int pastDeath = 30;  // frames past the death the complete search must live
     int after = 300;     // frames past the death a survivor must live (5 s)
     std::size_t maxStates = 150000;
+    // States per frame a search to just past the death, cut at maxStates with nothing found,
+    // may keep on its second try; 0: no second try.
+    std::size_t largeStates = 1500000;
     float grid = 0.125f;  // pixels: states this close are taken as one
     int planBudget = 20000;
 };
