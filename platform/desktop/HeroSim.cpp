@@ -42,6 +42,17 @@ bool removedThisStep(const StepEvents& events, const Box& box) {
     return false;
 }
 
+// Whether the box's collision rectangle can meet `rect`: its picture's bounds widened by the
+// most any inset reaches past them, and a pixel for rounding. Most boxes of a frame's short list
+// fail this, and it spares them the inset lookup.
+bool mayTouch(const Box& box, const engine::Rect& rect) {
+    constexpr float kReach = world::kBoxInsetReach + 1.0f;
+    const float halfWidth = box.size.width / 2.0f + kReach;
+    const float halfHeight = box.size.height / 2.0f + kReach;
+    return box.pos.x + halfWidth >= rect.minX() && box.pos.x - halfWidth <= rect.maxX() &&
+           box.pos.y + halfHeight >= rect.minY() && box.pos.y - halfHeight <= rect.maxY();
+}
+
 void takeHit(Hero& hero, StepEvents& events, const Box& box) {
     if (hero.huge) {
         return;
@@ -140,8 +151,8 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
 
     for (std::size_t i = 0; i < view.count; ++i) {
         const Box& box = view.boxes[i];
-        if (view.isRemoved(box) || removedThisStep(events, box) ||
-            !boxRect(box).intersectsRect(heroRect)) {
+        if (!mayTouch(box, heroRect) || !boxRect(box).intersectsRect(heroRect) ||
+            view.isRemoved(box) || removedThisStep(events, box)) {
             continue;
         }
         const int type = box.type;
