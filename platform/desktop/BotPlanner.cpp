@@ -364,8 +364,12 @@ Planner::Outcome Planner::rollout(int depth, const Node& from, int k0, sim::Inpu
         ++cost_;
         sim::StepEvents events;
         bool trouble = false;
-        const bool alive =
-            advance(*track_, node, k, k == k0 ? first : sim::Input::None, events, near_, trouble);
+        // The kept moves lie before every decision: only the first level's path meets them.
+        const sim::Input input =
+            k == k0 && first != sim::Input::None
+                ? first
+                : (depth == 0 ? keptInput_[static_cast<std::size_t>(k)] : sim::Input::None);
+        const bool alive = advance(*track_, node, k, input, events, near_, trouble);
         if (out.trouble == to_ && trouble) {
             // A hold is trouble from where it began.
             out.trouble =
@@ -435,7 +439,8 @@ void Planner::keep(int depth, const Outcome& outcome) {
     bestLands_ = lands;
     bestBlocked_ = last.blockedFrames;
     // Only the moves are kept; the plan is played out once the search is over.
-    bestSteps_.assign(branch_.begin(), branch_.begin() + depth);
+    bestSteps_ = kept_;
+    bestSteps_.insert(bestSteps_.end(), branch_.begin(), branch_.begin() + depth);
     bestEnd_ = end;
 }
 
@@ -485,7 +490,7 @@ bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
         return false;
     }
 
-    const int low = std::max(depth == 0 ? k0 : k0 + 1, out.trouble - kDecisionWindow);
+    const int low = std::max({depth == 0 ? k0 : k0 + 1, firstFree_, out.trouble - kDecisionWindow});
     sim::Input moves[5];
     // Latest first, every kStride-th frame first: most moves work over a few frames in a row,
     // so the first pass finds most ways out at a third of the cost.
@@ -517,7 +522,8 @@ bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
     return false;
 }
 
-Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget) {
+Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget,
+                   const std::vector<PlanStep>& kept) {
     track_ = &track;
     budget_ = budget;
     cost_ = 0;
@@ -536,6 +542,16 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
         }
     }
     branch_.assign(kMaxDepth + 1, PlanStep());
+    keptInput_.assign(frames, sim::Input::None);
+    kept_.clear();
+    firstFree_ = from_;
+    for (const PlanStep& step : kept) {
+        if (step.frame >= from_ && step.frame < to_) {
+            kept_.push_back(step);
+            keptInput_[static_cast<std::size_t>(step.frame)] = step.input;
+            firstFree_ = std::max(firstFree_, step.frame + 1);
+        }
+    }
     if (seen_.empty()) {
         seen_.assign(1u << 15, 0);
     }

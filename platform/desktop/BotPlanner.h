@@ -164,8 +164,11 @@ class Planner {
   public:
     // Moves over frames [from, to) of `track` that keep the run `start` (as before frame
     // `from`) alive and out of trouble; the best try when none does. At most `budget` frames are
-    // simulated.
-    Plan plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget);
+    // simulated. With `kept` (moves of frames from `from` on, in frame order) the search starts
+    // from those moves played and adds moves only after the last of them: the cheap way on for
+    // a plan whose extension met new trouble.
+    Plan plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget,
+              const std::vector<PlanStep>& kept = {});
     // `steps` played from `start` over frames [from, to): what a kept plan gives on a newer
     // track. It stops at the first trouble unless `throughTrouble`.
     Plan replay(const TrackRun& start, const PlanTrack& track, int from, int to,
@@ -201,6 +204,9 @@ class Planner {
     int to_ = 0;
     std::vector<std::vector<Node>> trail_;  // per depth: the node before each frame
     std::vector<PlanStep> branch_;          // the decisions of the path being tried, per depth
+    std::vector<PlanStep> kept_;            // the moves every path starts with
+    std::vector<sim::Input> keptInput_;     // and the input they give, by frame
+    int firstFree_ = 0;                     // the first frame a decision may come in
     bool haveBest_ = false;
     std::vector<PlanStep> bestSteps_;
     int bestEnd_ = 0;
