@@ -49,6 +49,10 @@ constexpr float kOnPlan = 0.01f;
 constexpr uint64_t kMagnetEvery = 60 * 20;
 // A plan that cannot be made free of trouble is searched again after this many frames.
 constexpr uint64_t kSearchAgain = 10;
+// Frames of the replica the search that keeps the moves already chosen may try: nearly every
+// such search that finds a way finds it within 350 (the first level's run and a few tries);
+// past that the search over all moves does better.
+constexpr int kKeptBudget = 400;
 // A hero without hit points that is not dead after this long is given up (see playRun).
 constexpr uint64_t kLostHeroFrames = 60 * 3;
 constexpr char kHomeButton[] = "game/game_zjm.png";
@@ -965,6 +969,7 @@ void Bot::steer(Session& session, VXControlLayer* control) {
     // whole track, and the table is taken again.
     const bool speedOff = planned_ && k < track_.frames && track_.speedBefore(k) != speed;
     bool search = false;
+    std::vector<PlanStep> ahead;  // the moves of the plan followed that are still to come
     if (!planned_ || deviated || speedOff || k + kHorizon > track_.frames) {
         const std::vector<PlanStep> kept = plan_.steps;
         const uint64_t oldBase = trackBase_;
@@ -990,6 +995,8 @@ void Bot::steer(Session& session, VXControlLayer* control) {
             if (again.trouble < 0 && again.alive) {
                 plan_ = std::move(again);
                 search = false;
+            } else {
+                ahead = std::move(rest);
             }
         }
         if (search) {
@@ -1006,6 +1013,11 @@ void Bot::steer(Session& session, VXControlLayer* control) {
         while (plan_.end() < target && plan_.trouble < 0 && planner_.extend(plan_, track_)) {
         }
         search = plan_.trouble >= 0 && next >= nextSearch_;
+        for (std::size_t i = 0; search && i < plan_.steps.size(); ++i) {
+            if (plan_.steps[i].frame >= k) {
+                ahead.push_back(plan_.steps[i]);
+            }
+        }
     }
     if (search) {
         // From the hero as it is, with what the plan's run has done to the track so far.
@@ -1020,16 +1032,31 @@ void Bot::steer(Session& session, VXControlLayer* control) {
         // A plan that dies gets many times the effort: it is rare, and it is the end.
         const int budget = planned_ && !plan_.alive ? config_.planBudget * config_.dyingEffort
                                                     : config_.planBudget;
-        plan_ = planner_.plan(start, track_, k, k + kHorizon, budget);
-        ++plans_;
-        planFrames_ += static_cast<uint64_t>(planner_.lastCost());
+        // Most new trouble comes into sight at the look ahead's end, past the moves already
+        // chosen: moves added after those are tried first, at a fraction of the effort, and
+        // only when they do not clear it does the search start over without them.
+        bool found = false;
+        if (!ahead.empty()) {
+            Plan more = planner_.plan(start, track_, k, k + kHorizon, kKeptBudget, ahead);
+            ++plans_;
+            planFrames_ += static_cast<uint64_t>(planner_.lastCost());
+            found = more.trouble < 0 && more.alive;
+            if (found) {
+                plan_ = std::move(more);
+            }
+        }
+        if (!found) {
+            plan_ = planner_.plan(start, track_, k, k + kHorizon, budget);
+            ++plans_;
+            planFrames_ += static_cast<uint64_t>(planner_.lastCost());
+        }
         // A plan that lives through its trouble is searched again once the trouble is near;
         // one that dies, every few frames.
         if (plan_.trouble < 0) {
             nextSearch_ = 0;
         } else if (plan_.alive) {
-            const int ahead = plan_.trouble - k;
-            nextSearch_ = next + static_cast<uint64_t>(std::max<int>(kSearchAgain, ahead - 30));
+            const int troubleIn = plan_.trouble - k;
+            nextSearch_ = next + static_cast<uint64_t>(std::max<int>(kSearchAgain, troubleIn - 30));
         } else {
             nextSearch_ = next + kSearchAgain;
         }
