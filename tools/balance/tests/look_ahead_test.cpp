@@ -167,6 +167,43 @@ TEST(LookAhead, ABoostedHeroMeetsWhatTheWholeTrackWouldGiveIt) {
     }
 }
 
+// A search handed the moves already chosen plays them first and adds only moves after the last
+// of them: on two gaps, the first gap's jump kept, the plan found jumps the second as well and
+// lives, with the kept jump untouched at its frame.
+TEST(LookAhead, KeptMovesComeFirstAndNewOnesOnlyAfterThem) {
+    const std::vector<Box> boxes = {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
+                                    box(world::kBoxRoad, 500.0f, -65.0f, 500.0f, 155.0f, 1),
+                                    box(world::kBoxRoad, 1200.0f, -65.0f, 4000.0f, 155.0f, 2)};
+    desktop::sim::Motion motion;
+    PlanTrack t;
+    const desktop::sim::Hero hero = runner(90.0f);
+    constexpr int kFrames = 160;
+    t.build(hero, boxes, {}, motion, 1e6f, kFrames, kDt, kDesignSize.width);
+    TrackRun start;
+    start.hero = hero;
+    start.motion = motion;
+    desktop::Planner planner;
+    const desktop::Plan free = planner.plan(start, t, 0, kFrames, 6000);
+    ASSERT_TRUE(free.alive);
+    ASSERT_EQ(free.trouble, -1);
+    ASSERT_GE(free.steps.size(), 2u) << "both gaps need a move";
+
+    const std::vector<desktop::PlanStep> kept = {free.steps.front()};
+    const desktop::Plan plan = planner.plan(start, t, 0, kFrames, 6000, kept);
+    EXPECT_TRUE(plan.alive);
+    EXPECT_EQ(plan.trouble, -1);
+    ASSERT_GE(plan.steps.size(), 2u);
+    EXPECT_EQ(plan.steps.front().frame, kept.front().frame);
+    EXPECT_EQ(plan.steps.front().input, kept.front().input);
+    for (std::size_t i = 1; i < plan.steps.size(); ++i) {
+        EXPECT_GT(plan.steps[i].frame, kept.front().frame) << "move " << i;
+    }
+    // Its moves played over the track live to the end.
+    const desktop::Plan played = planner.replay(start, t, 0, kFrames, plan.steps);
+    EXPECT_TRUE(played.alive);
+    EXPECT_EQ(played.end(), std::min(kFrames, t.horizon));
+}
+
 struct GapCase {
     const char* name;
     float gap;
