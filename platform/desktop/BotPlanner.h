@@ -11,6 +11,7 @@
 // letting go) at each frame before, latest first, and carries on from there, fewest moves first,
 // within a budget of simulated frames.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -102,20 +103,39 @@ struct Sink {
     int top = 0;    // it moves down by this much in (top / 40) whole seconds
 };
 
-// A hero on its way over a PlanTrack, and what it has done to the track.
-struct TrackRun {
+// What a TrackRun holds besides its sinks.
+struct TrackRunHead {
     sim::Hero hero;
     sim::Motion motion;
     float extraShift = 0.0f;  // scroll the table does not know of (a spring's boost)
     int jumpReleaseAt = -1;   // the frame whose start lifts the jump finger of a tap
     uint32_t removed[12] = {};
     int removedCount = 0;
-    // Every frame the hero stands on a brick starts another move of it, and the moves add up.
-    Sink sinks[32];
     int sinkCount = 0;
     int blockedFrames = 0;  // frames a box held the hero back
     int heldFrames = 0;     // of them, the last ones in a row
     bool flies = false;
+};
+
+// A hero on its way over a PlanTrack, and what it has done to the track.
+struct TrackRun : TrackRunHead {
+    // Every frame the hero stands on a brick starts another move of it, and the moves add up.
+    // Only the first sinkCount mean anything.
+    Sink sinks[32];
+
+    TrackRun() = default;
+    // The search copies a run for every frame it tries, and the sink slots, nearly always
+    // unused, are two thirds of a run: a copy takes the ones in use only.
+    TrackRun(const TrackRun& other) : TrackRunHead(other) {
+        std::copy_n(other.sinks, other.sinkCount, sinks);
+    }
+    TrackRun& operator=(const TrackRun& other) {
+        if (this != &other) {
+            TrackRunHead::operator=(other);
+            std::copy_n(other.sinks, other.sinkCount, sinks);
+        }
+        return *this;
+    }
 };
 
 // Box i's y in frame k of `run`: where the table has it, moved down by its sinking.
