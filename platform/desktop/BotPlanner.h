@@ -98,9 +98,9 @@ struct PlanTrack {
 
 // A brick sinking under the hero's landing, as the engine's move-by action moves it.
 struct Sink {
-    uint32_t box = 0;
-    int start = 0;  // the first frame the move runs in
-    int top = 0;    // it moves down by this much in (top / 40) whole seconds
+    uint32_t box;
+    int start;  // the first frame the move runs in
+    int top;    // it moves down by this much in (top / 40) whole seconds
 };
 
 // What a TrackRun holds besides its sinks.
@@ -123,9 +123,10 @@ struct TrackRun : TrackRunHead {
     // Only the first sinkCount mean anything.
     Sink sinks[32];
 
-    TrackRun() = default;
+    constexpr TrackRun() : sinks{} {}
     // The search copies a run for every frame it tries, and the sink slots, nearly always
-    // unused, are two thirds of a run: a copy takes the ones in use only.
+    // unused, are two thirds of a run: a copy takes the ones in use only (and leaves the rest
+    // as they come, not even cleared).
     TrackRun(const TrackRun& other) : TrackRunHead(other) {
         std::copy_n(other.sinks, other.sinkCount, sinks);
     }
