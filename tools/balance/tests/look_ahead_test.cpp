@@ -204,6 +204,41 @@ TEST(LookAhead, KeptMovesComeFirstAndNewOnesOnlyAfterThem) {
     EXPECT_EQ(played.end(), std::min(kFrames, t.horizon));
 }
 
+// A run is copied for every frame the search tries, its bricks' sinks with it: from the run, a
+// copy and a run assigned over one that held other sinks, each brick stands at the same height
+// in every frame, and where it has begun to sink it stands lower.
+TEST(LookAhead, ACopiedRunSinksItsBricksAsTheRunDoes) {
+    const std::vector<Box> boxes = {box(world::kBoxBrick, 300.0f, 40.0f, 60.0f, 60.0f, 7),
+                                    box(world::kBoxBrick, 420.0f, 40.0f, 60.0f, 60.0f, 8)};
+    desktop::sim::Motion motion;
+    PlanTrack t;
+    t.build(runner(90.0f), boxes, {}, motion, 1e6f, 200, kDt, kDesignSize.width);
+    TrackRun run;
+    run.sinks[0] = {7, 5, 100};
+    run.sinks[1] = {8, 30, 100};
+    run.sinks[2] = {7, 12, 100};
+    run.sinkCount = 3;
+    TrackRun assigned;
+    for (int s = 0; s < 5; ++s) {
+        assigned.sinks[s] = {8, 0, 60};
+    }
+    assigned.sinkCount = 5;
+    assigned = run;
+    const TrackRun copied(run);
+    for (const int k : {0, 6, 20, 60, 180}) {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << k << ", brick " << i);
+            const float y = boxes[i].pos.y;
+            const float sunk = desktop::sunkY(t, run, i, k, y);
+            EXPECT_EQ(desktop::sunkY(t, copied, i, k, y), sunk);
+            EXPECT_EQ(desktop::sunkY(t, assigned, i, k, y), sunk);
+            if (k >= run.sinks[i].start) {
+                EXPECT_LT(sunk, y);
+            }
+        }
+    }
+}
+
 struct GapCase {
     const char* name;
     float gap;
