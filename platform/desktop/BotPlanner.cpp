@@ -590,6 +590,7 @@ Plan Planner::replay(const TrackRun& start, const PlanTrack& track, int from, in
     out.last = start;
     out.alive = true;
     const int stop = std::min(to, track.horizon);
+    out.runs.reserve(static_cast<std::size_t>(std::max(stop - out.from, 0)));
     while (out.end() < stop && extend(out, track, throughTrouble)) {
     }
     return out;
