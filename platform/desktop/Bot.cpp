@@ -1035,7 +1035,10 @@ void Bot::steer(Session& session, VXControlLayer* control) {
         // Most new trouble comes into sight at the look ahead's end, past the moves already
         // chosen: moves added after those are tried first, at a fraction of the effort, and
         // only when they do not clear it does the search start over without them.
+        // Their best (the plan followed, or better) is the one the search must beat: a search
+        // that cannot clear the trouble either keeps it rather than take a worse plan.
         bool found = false;
+        std::vector<PlanStep> rival;
         if (!ahead.empty()) {
             Plan more = planner_.plan(start, track_, k, k + kHorizon, kKeptBudget, ahead);
             ++plans_;
@@ -1043,10 +1046,13 @@ void Bot::steer(Session& session, VXControlLayer* control) {
             found = more.trouble < 0 && more.alive;
             if (found) {
                 plan_ = std::move(more);
+            } else {
+                rival = std::move(more.steps);
             }
         }
         if (!found) {
-            plan_ = planner_.plan(start, track_, k, k + kHorizon, budget);
+            plan_ = planner_.plan(start, track_, k, k + kHorizon, budget, {},
+                                  rival.empty() ? nullptr : &rival);
             ++plans_;
             planFrames_ += static_cast<uint64_t>(planner_.lastCost());
         }

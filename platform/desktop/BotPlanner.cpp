@@ -522,8 +522,21 @@ bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
     return false;
 }
 
+void Planner::setKept(const std::vector<PlanStep>& steps) {
+    std::fill(keptInput_.begin(), keptInput_.end(), sim::Input::None);
+    kept_.clear();
+    firstFree_ = from_;
+    for (const PlanStep& step : steps) {
+        if (step.frame >= from_ && step.frame < to_) {
+            kept_.push_back(step);
+            keptInput_[static_cast<std::size_t>(step.frame)] = step.input;
+            firstFree_ = std::max(firstFree_, step.frame + 1);
+        }
+    }
+}
+
 Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget,
-                   const std::vector<PlanStep>& kept) {
+                   const std::vector<PlanStep>& kept, const std::vector<PlanStep>* rival) {
     track_ = &track;
     budget_ = budget;
     cost_ = 0;
@@ -543,15 +556,6 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     }
     branch_.assign(kMaxDepth + 1, PlanStep());
     keptInput_.assign(frames, sim::Input::None);
-    kept_.clear();
-    firstFree_ = from_;
-    for (const PlanStep& step : kept) {
-        if (step.frame >= from_ && step.frame < to_) {
-            kept_.push_back(step);
-            keptInput_[static_cast<std::size_t>(step.frame)] = step.input;
-            firstFree_ = std::max(firstFree_, step.frame + 1);
-        }
-    }
     if (seen_.empty()) {
         seen_.assign(1u << 15, 0);
     }
@@ -564,8 +568,15 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
         track_ = nullptr;
         return none;
     }
+    if (rival != nullptr) {
+        // The rival is the first best; the search's tries must beat it to replace it.
+        setKept(*rival);
+        keep(0, rollout(0, start, from_, sim::Input::None));
+    }
+    setKept(kept);
+    const bool rivalClean = rival != nullptr && bestOutcome_.trouble >= to_;
     // Fewest moves first: most stretches need none or one.
-    for (maxDepth_ = 0; maxDepth_ <= kMaxDepth && cost_ < budget_; ++maxDepth_) {
+    for (maxDepth_ = 0; !rivalClean && maxDepth_ <= kMaxDepth && cost_ < budget_; ++maxDepth_) {
         if (++pass_ > 0xffff) {
             std::fill(seen_.begin(), seen_.end(), 0);
             pass_ = 1;

@@ -187,9 +187,11 @@ class Planner {
     // `from`) alive and out of trouble; the best try when none does. At most `budget` frames are
     // simulated. With `kept` (moves of frames from `from` on, in frame order) the search starts
     // from those moves played and adds moves only after the last of them: the cheap way on for
-    // a plan whose extension met new trouble.
+    // a plan whose extension met new trouble. With `rival` (moves from `from` on) those moves
+    // are played first, as one more try, and the search's best replaces them only when it is
+    // better: a search that cannot clear the trouble does not trade the plan it had for a worse.
     Plan plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget,
-              const std::vector<PlanStep>& kept = {});
+              const std::vector<PlanStep>& kept = {}, const std::vector<PlanStep>* rival = nullptr);
     // `steps` played from `start` over frames [from, to): what a kept plan gives on a newer
     // track. It stops at the first trouble unless `throughTrouble`.
     Plan replay(const TrackRun& start, const PlanTrack& track, int from, int to,
@@ -219,6 +221,8 @@ class Planner {
     void keep(int depth, const Outcome& outcome);
     // Whether the search has been at this state before (in this pass); marks it if not.
     bool seenBefore(int depth, int k, const Node& node);
+    // Makes `steps` (those from the plan's first frame on) the moves every path starts with.
+    void setKept(const std::vector<PlanStep>& steps);
 
     const PlanTrack* track_ = nullptr;
     int from_ = 0;
