@@ -204,6 +204,71 @@ TEST(LookAhead, KeptMovesComeFirstAndNewOnesOnlyAfterThem) {
     EXPECT_EQ(played.end(), std::min(kFrames, t.horizon));
 }
 
+// Moves handed to a search as a rival are its first best: it keeps them unless a try of its own
+// is better, and when they clear the track it searches no further. On two gaps: with a budget
+// too small to find both jumps, the rival that jumps both is kept whole and the rival that jumps
+// only the first is kept over the search's poorer tries; with the whole budget the search
+// replaces that one with a plan that clears both.
+TEST(LookAhead, ARivalIsKeptUnlessTheSearchFindsBetter) {
+    const std::vector<Box> boxes = {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
+                                    box(world::kBoxRoad, 500.0f, -65.0f, 500.0f, 155.0f, 1),
+                                    box(world::kBoxRoad, 1200.0f, -65.0f, 4000.0f, 155.0f, 2)};
+    desktop::sim::Motion motion;
+    PlanTrack t;
+    const desktop::sim::Hero hero = runner(90.0f);
+    constexpr int kFrames = 160;
+    t.build(hero, boxes, {}, motion, 1e6f, kFrames, kDt, kDesignSize.width);
+    TrackRun start;
+    start.hero = hero;
+    start.motion = motion;
+    desktop::Planner planner;
+    const desktop::Plan free = planner.plan(start, t, 0, kFrames, 6000);
+    ASSERT_TRUE(free.alive);
+    ASSERT_EQ(free.trouble, -1);
+    ASSERT_GE(free.steps.size(), 2u) << "both gaps need a move";
+    const std::vector<desktop::PlanStep> both = free.steps;
+    const std::vector<desktop::PlanStep> first = {free.steps.front()};
+    const desktop::Plan firstPlayed = planner.replay(start, t, 0, kFrames, first, true);
+    ASSERT_GE(firstPlayed.trouble, 0) << "one jump must not clear both gaps";
+    constexpr int kSmall = 40;
+    // The small budget alone does not find the way.
+    const desktop::Plan small = planner.plan(start, t, 0, kFrames, kSmall);
+    ASSERT_GE(small.trouble, 0);
+    ASSERT_LT(small.trouble, firstPlayed.trouble);
+
+    struct Case {
+        const char* name;
+        const std::vector<desktop::PlanStep>* rival;
+        int budget;
+        bool clean;       // the plan clears both gaps
+        bool keepsRival;  // with the rival's moves
+    };
+    const Case cases[] = {
+        {"a clearing rival, small budget", &both, kSmall, true, true},
+        {"a poor rival, small budget", &first, kSmall, false, true},
+        {"a poor rival, whole budget", &first, 6000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const desktop::Plan plan = planner.plan(start, t, 0, kFrames, c.budget, {}, c.rival);
+        EXPECT_EQ(plan.trouble < 0 && plan.alive, c.clean);
+        if (c.keepsRival) {
+            ASSERT_EQ(plan.steps.size(), c.rival->size());
+            for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+                EXPECT_EQ(plan.steps[i].frame, (*c.rival)[i].frame) << "move " << i;
+                EXPECT_EQ(plan.steps[i].input, (*c.rival)[i].input) << "move " << i;
+            }
+        }
+        if (!c.clean) {
+            EXPECT_GT(plan.trouble, small.trouble) << "no better than the search's own tries";
+        }
+        // The plan's frames are its moves played.
+        const desktop::Plan played = planner.replay(start, t, 0, plan.end(), plan.steps, true);
+        ASSERT_EQ(played.end(), plan.end());
+        EXPECT_TRUE(sameHero(played.last.hero, plan.last.hero));
+    }
+}
+
 // A run is copied for every frame the search tries, its bricks' sinks with it: from the run, a
 // copy and a run assigned over one that held other sinks, each brick stands at the same height
 // in every frame, and where it has begun to sink it stands lower.
