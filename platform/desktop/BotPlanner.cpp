@@ -438,6 +438,7 @@ void Planner::keep(int depth, const Outcome& outcome) {
     bestOutcome_ = outcome;
     bestLands_ = lands;
     bestBlocked_ = last.blockedFrames;
+    bestDepth_ = depth;
     // Only the moves are kept; the plan is played out once the search is over.
     bestSteps_ = kept_;
     bestSteps_.insert(bestSteps_.end(), branch_.begin(), branch_.begin() + depth);
@@ -574,21 +575,45 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
         keep(0, rollout(0, start, from_, sim::Input::None));
     }
     setKept(kept);
-    const bool rivalClean = rival != nullptr && bestOutcome_.trouble >= to_;
+    bool cleared = rival != nullptr && bestOutcome_.trouble >= to_;
     // Fewest moves first: most stretches need none or one.
-    for (maxDepth_ = 0; !rivalClean && maxDepth_ <= kMaxDepth && cost_ < budget_; ++maxDepth_) {
+    for (maxDepth_ = 0; !cleared && maxDepth_ <= kMaxDepth && cost_ < budget_; ++maxDepth_) {
         if (++pass_ > 0xffff) {
             std::fill(seen_.begin(), seen_.end(), 0);
             pass_ = 1;
         }
-        if (search(0, start, from_, sim::Input::None)) {
-            break;
-        }
+        cleared = search(0, start, from_, sim::Input::None);
     }
-    Plan out = replay(start, track, from_, bestEnd_, bestSteps_, true);
+    // A way through is the path the search was on when it stopped, still in the trails; any
+    // other best may have been overwritten since, and is played out again.
+    Plan out =
+        cleared ? bestFromTrails(start) : replay(start, track, from_, bestEnd_, bestSteps_, true);
     out.trouble = bestOutcome_.trouble < to_ ? bestOutcome_.trouble : -1;
     out.alive = out.alive && (bestOutcome_.end >= to_ || bestOutcome_.cut);
     track_ = nullptr;
+    return out;
+}
+
+Plan Planner::bestFromTrails(const TrackRun& start) const {
+    Plan out;
+    out.from = from_;
+    out.steps = bestSteps_;
+    out.start = start;
+    out.last = start;
+    out.alive = true;
+    out.runs.reserve(static_cast<std::size_t>(std::max(bestEnd_ - from_, 0)));
+    // Level d of the path holds the frames from its decision (level 0: from the start) on.
+    int depth = 0;
+    for (int k = from_ + 1; k <= bestEnd_ && out.alive && !out.flies; ++k) {
+        while (depth < bestDepth_ && branch_[static_cast<std::size_t>(depth)].frame <= k) {
+            ++depth;
+        }
+        out.runs.push_back(trail_[static_cast<std::size_t>(depth)][static_cast<std::size_t>(k)]);
+        ++out.length;
+        out.last = out.runs.back();
+        out.alive = !out.last.hero.dead;
+        out.flies = out.last.flies;
+    }
     return out;
 }
 

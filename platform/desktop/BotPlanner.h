@@ -223,6 +223,8 @@ class Planner {
     bool seenBefore(int depth, int k, const Node& node);
     // Makes `steps` (those from the plan's first frame on) the moves every path starts with.
     void setKept(const std::vector<PlanStep>& steps);
+    // The best path as a plan, from the trails, which hold it while the search is on it.
+    Plan bestFromTrails(const TrackRun& start) const;
 
     const PlanTrack* track_ = nullptr;
     int from_ = 0;
@@ -238,6 +240,7 @@ class Planner {
     Outcome bestOutcome_;
     bool bestLands_ = false;
     int bestBlocked_ = 0;
+    int bestDepth_ = 0;
     int maxDepth_ = 0;
     int cost_ = 0;
     int budget_ = 0;
