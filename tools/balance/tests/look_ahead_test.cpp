@@ -262,9 +262,12 @@ TEST(LookAhead, ARivalIsKeptUnlessTheSearchFindsBetter) {
         if (!c.clean) {
             EXPECT_GT(plan.trouble, small.trouble) << "no better than the search's own tries";
         }
-        // The plan's frames are its moves played.
+        // The plan's frames are its moves played, frame by frame.
         const desktop::Plan played = planner.replay(start, t, 0, plan.end(), plan.steps, true);
         ASSERT_EQ(played.end(), plan.end());
+        for (int k = plan.from; k < plan.end(); ++k) {
+            ASSERT_TRUE(sameHero(played.heroAfter(k), plan.heroAfter(k))) << "frame " << k;
+        }
         EXPECT_TRUE(sameHero(played.last.hero, plan.last.hero));
     }
 }
