@@ -367,8 +367,10 @@ void Node::resume() {
 // ---- per-frame step and timers -----------------------------------------------------------------
 
 void Node::scheduleUpdate(int priority) {
-    Stage::instance().scheduler().scheduleUpdate(
-        this, [this](float dt) { update(dt); }, paused_, priority);
+    constexpr Scheduler::Step step = [](Ref* target, float dt) {
+        static_cast<Node*>(target)->update(dt);
+    };
+    Stage::instance().scheduler().scheduleUpdate(this, step, paused_, priority);
 }
 
 void Node::unscheduleUpdate() {

@@ -1,7 +1,6 @@
 #include "engine/Ref.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "engine/Notifications.h"
 
@@ -10,18 +9,6 @@ namespace engine {
 Ref::~Ref() {
     if (observing_) {
         NotificationCenter::instance().removeAllObservers(this);
-    }
-}
-
-void Ref::retain() {
-    assert(refCount_ > 0 && "retain of a destroyed object");
-    ++refCount_;
-}
-
-void Ref::release() {
-    assert(refCount_ > 0 && "release of a destroyed object");
-    if (--refCount_ == 0) {
-        delete this;
     }
 }
 

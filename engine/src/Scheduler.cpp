@@ -34,12 +34,21 @@ class TargetGuard {
 }  // namespace
 
 void Scheduler::scheduleUpdate(Ref* target, Callback step, bool paused, int priority) {
+    addStep(target, std::move(step), nullptr, paused, priority);
+}
+
+void Scheduler::scheduleUpdate(Ref* target, Step step, bool paused, int priority) {
+    addStep(target, nullptr, step, paused, priority);
+}
+
+void Scheduler::addStep(Ref* target, Callback callback, Step step, bool paused, int priority) {
     if (hasUpdate(target)) {
         return;
     }
     EntryPtr entry = freshEntry();
     entry->target = target;
-    entry->callback = std::move(step);
+    entry->callback = std::move(callback);
+    entry->step = step;
     entry->paused = paused;
     entry->addedInTick = tickCount_;
     entry->priority = priority;
@@ -248,6 +257,7 @@ void Scheduler::compact(std::vector<EntryPtr>& list) {
         spare_[i]->callback = nullptr;
         spare_[i]->next = nullptr;
         spare_[i]->target = nullptr;
+        spare_[i]->step = nullptr;
     }
 }
 
@@ -277,7 +287,11 @@ void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
             // A step's callback is never replaced (registering again does nothing), so it runs
             // as it stands.
             TargetGuard guard(e.target);
-            e.callback(dt);
+            if (e.step != nullptr) {
+                e.step(e.target, dt);
+            } else {
+                e.callback(dt);
+            }
             continue;
         }
         e.elapsed += static_cast<double>(dt);

@@ -6,6 +6,7 @@
 // end of the frame. Whatever wants to keep an object (a parent node, a RefVector, an action)
 // retains it.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -19,9 +20,18 @@ class Ref {
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 
-    void retain();
+    // Inline: every per-frame step and every kept pointer counts references, many times a frame.
+    void retain() {
+        assert(refCount_ > 0 && "retain of a destroyed object");
+        ++refCount_;
+    }
     // Deletes the object when the last reference goes.
-    void release();
+    void release() {
+        assert(refCount_ > 0 && "release of a destroyed object");
+        if (--refCount_ == 0) {
+            delete this;
+        }
+    }
     // Hands one reference to the current autorelease pool. Returns this for chaining.
     Ref* autorelease();
     unsigned referenceCount() const { return refCount_; }

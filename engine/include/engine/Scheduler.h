@@ -44,12 +44,15 @@ constexpr bool reachedLength(double elapsed, double length) {
 class Scheduler {
   public:
     using Callback = std::function<void(float)>;
+    // A per-frame step that is a plain function of its target: no callable to go through.
+    using Step = void (*)(Ref* target, float dt);
     static constexpr unsigned repeatForever = 0xFFFFFFFEu;
 
     // A per-frame step for `target`; registering a target that already has one does nothing.
     // Steps of a lower `priority` run first; a step registered during a tick takes its place by
     // priority once the tick is over (it first runs in the next one anyway).
     void scheduleUpdate(Ref* target, Callback step, bool paused, int priority = 0);
+    void scheduleUpdate(Ref* target, Step step, bool paused, int priority = 0);
     void unscheduleUpdate(Ref* target);
     bool hasUpdate(const Ref* target) const;
 
@@ -84,6 +87,8 @@ class Scheduler {
         Ref* target = nullptr;
         std::string key;  // empty for per-frame steps
         Callback callback;
+        // Per-frame steps given as a plain function run this instead of `callback`.
+        Step step = nullptr;
         // A callback given while this one runs; it takes over when the running one returns.
         Callback next;
         float interval = 0.0f;
@@ -102,6 +107,7 @@ class Scheduler {
     // Owned by the lists; a list may grow while a tick walks it, the entries stay where they are.
     using EntryPtr = std::unique_ptr<Entry>;
 
+    void addStep(Ref* target, Callback callback, Step step, bool paused, int priority);
     // Whether `target` has an entry not removed.
     bool hasEntries(const Ref* target) const;
     void markRemoved(Entry& e);
