@@ -84,25 +84,26 @@ class Scheduler {
 
   private:
     struct Entry {
+        // What every tick reads of every entry comes first, in one cache line.
         Ref* target = nullptr;
-        std::string key;  // empty for per-frame steps
-        Callback callback;
         // Per-frame steps given as a plain function run this instead of `callback`.
         Step step = nullptr;
-        // A callback given while this one runs; it takes over when the running one returns.
-        Callback next;
+        uint64_t addedInTick = 0;
+        bool removed = false;
+        bool paused = false;
+        bool running = false;
+        bool hasNext = false;
+        bool delayDone = false;
+        int priority = 0;  // per-frame steps only
         float interval = 0.0f;
         unsigned repeat = 0;
         float delay = 0.0f;
-        double elapsed = 0.0;  // since the start or the last fire
         unsigned timesFired = 0;
-        bool delayDone = false;
-        bool paused = false;
-        bool removed = false;
-        bool running = false;
-        bool hasNext = false;
-        uint64_t addedInTick = 0;
-        int priority = 0;  // per-frame steps only
+        double elapsed = 0.0;  // since the start or the last fire
+        std::string key;       // empty for per-frame steps
+        Callback callback;
+        // A callback given while this one runs; it takes over when the running one returns.
+        Callback next;
     };
     // Owned by the lists; a list may grow while a tick walks it, the entries stay where they are.
     using EntryPtr = std::unique_ptr<Entry>;
