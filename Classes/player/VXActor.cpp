@@ -98,6 +98,8 @@ const VXHeroType& VXActor::typeRow() const {
 }
 
 bool VXActor::initChildSprite() {
+    // Room for every box of the longest track, so that a frame of play does not allocate.
+    picks_.reserve(256);
     const VXHeroType* row = heroTypeRow(getType());
     if (row == nullptr) {
         engine::log("VXActor: hero type %d has no armature; no hero made", getType());
@@ -305,49 +307,71 @@ void VXActor::updateCollide(float dt) {
     pass.pulling = getIsAutoCoin() || getIsFlying();
 
     VXMapLayer* map = getMapLayer();
-    engine::RefVector<VXBox>* boxes = map != nullptr ? map->getBoxArray() : nullptr;
-    for (std::size_t i = 0; boxes != nullptr && i < boxes->size(); ++i) {
-        VXBox* box = boxes->at(i);
+    if (engine::RefVector<VXBox>* boxes = map != nullptr ? map->getBoxArray() : nullptr) {
+        const world::BoxProbes::Hero hero{pass.heroCentre, pass.heroReach, pass.start,
+                                          kMagnetRange};
+        world::BoxProbes& probes = map->getBoxProbes();
+        probes.sync(boxes->raw());
+        if (probes.usable()) {
+            touchPicked(*boxes, probes, hero, pass);
+        } else {
+            touchFrom(*boxes, 0, hero, pass);
+        }
+    }
+    finishCollide(pass, map, dt);
+}
+
+bool VXActor::mayTouch(uint8_t marks, const CollisionPass& pass) {
+    // A prop taken earlier in the pass may have switched the pull on for the boxes after it.
+    return (marks & world::BoxProbes::kNear) != 0 ||
+           (pass.pulling && (marks & world::BoxProbes::kPulled) != 0);
+}
+
+void VXActor::touchPicked(engine::RefVector<VXBox>& boxes, world::BoxProbes& probes,
+                          const world::BoxProbes::Hero& hero, CollisionPass& pass) {
+    probes.look(hero, picks_);
+    const std::size_t count = boxes.size();
+    for (const world::BoxProbes::Pick pick : picks_) {
+        if (!mayTouch(pick.marks, pass)) {
+            continue;
+        }
+        VXBox* box = boxes[pick.index];
+        probes.watchFrom(pick.index);
+        {
+            // Item effects may burst boxes and start power-ups; the box stays alive meanwhile.
+            const engine::RefPtr<VXBox> hold(box);
+            touchBox(box, pass);
+        }
+        if (landedThisFrame_ && blockedThisFrame_) {
+            break;
+        }
+        // What the box did reached boxes after it, or the track itself: the mirror's look no
+        // longer holds for them, so the rest is looked at box by box.
+        if (probes.changedAhead() || boxes.size() != count) {
+            probes.watchFrom(SIZE_MAX);
+            touchFrom(boxes, pick.index + 1, hero, pass);
+            return;
+        }
+    }
+    probes.watchFrom(SIZE_MAX);
+}
+
+void VXActor::touchFrom(engine::RefVector<VXBox>& boxes, std::size_t from,
+                        const world::BoxProbes::Hero& hero, CollisionPass& pass) {
+    for (std::size_t i = from; i < boxes.size(); ++i) {
+        VXBox* box = boxes[i];
         if (box == nullptr) {
             break;
         }
-        if (!mayTouch(*box, pass)) {
+        if (!mayTouch(world::BoxProbes::lookAt(*box, hero), pass)) {
             continue;
         }
-        // Item effects may burst boxes and start power-ups; the box stays alive meanwhile.
         const engine::RefPtr<VXBox> hold(box);
         touchBox(box, pass);
         if (landedThisFrame_ && blockedThisFrame_) {
             break;
         }
     }
-    finishCollide(pass, map, dt);
-}
-
-bool VXActor::mayTouch(const VXBox& box, const CollisionPass& pass) {
-    // Distances from the hero's centre to the centre of the box's frame, against how far apart
-    // the two may be and still touch. The reach is widened by the most any inset reaches past a
-    // frame and by a margin far above the rounding of the bounding box's own arithmetic, so a box
-    // skipped here could not have touched. Places that are no finite number, and turned boxes,
-    // are always looked at. Sideways first: most boxes are far off to the right.
-    const engine::Vec2 pos = box.getPosition();
-    const engine::Size size = box.getContentSize();
-    const engine::Vec2 anchor = box.getAnchorPoint();
-    const float width = size.width * box.getScaleX();
-    const float dx = std::fabs(pos.x + (0.5f - anchor.x) * width - pass.heroCentre.x);
-    const float reachX = pass.heroReach.x + std::fabs(width) * 0.5f + std::fabs(pos.x) * 1e-5f;
-    bool apart = dx > reachX && dx <= FLT_MAX;
-    if (!apart) {
-        const float height = size.height * box.getScaleY();
-        const float dy = std::fabs(pos.y + (0.5f - anchor.y) * height - pass.heroCentre.y);
-        const float reachY = pass.heroReach.y + std::fabs(height) * 0.5f + std::fabs(pos.y) * 1e-5f;
-        apart = dy > reachY && dy <= FLT_MAX;
-    }
-    if (!apart || box.getRotation() != 0.0f) {
-        return true;
-    }
-    return pass.pulling && std::fabs(pos.x - pass.start.x) < kMagnetRange &&
-           std::fabs(pos.y - pass.start.y) < kMagnetRange && box.waitsForMagnet();
 }
 
 void VXActor::touchBox(VXBox* box, CollisionPass& pass) {

@@ -12,11 +12,14 @@
 // States (HeroState, in VXActorData.h with the physics): updateState is the only way in, apart
 // from a direct setActorState (used to bring a dead hero back).
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Ref.h"
 #include "engine/Sprite.h"
 #include "player/VXActorData.h"
+#include "world/BoxProbes.h"
 
 namespace engine {
 class Armature;
@@ -152,9 +155,17 @@ class VXActor : public engine::Sprite {
         bool hardTouched = false;
         bool lowTouched = false;
     };
-    // Cheap, and true for every box that the pass could act on: a coin the pull might reach, or
-    // a box near enough to touch the hero. The others the pass skips without a look.
-    static bool mayTouch(const VXBox& box, const CollisionPass& pass);
+    // True for every box that the pass could act on, from the first look's marks for it
+    // (world/BoxProbes.h): a coin the pull might reach, or a box near enough to touch the hero.
+    // The others the pass skips without a look.
+    static bool mayTouch(uint8_t marks, const CollisionPass& pass);
+    // The boxes the track's mirror picks, in order; from the first box that the pass's own
+    // doings may have changed for the mirror on, the rest box by box.
+    void touchPicked(engine::RefVector<VXBox>& boxes, world::BoxProbes& probes,
+                     const world::BoxProbes::Hero& hero, CollisionPass& pass);
+    // Box by box from index `from`, each looked at on its own.
+    void touchFrom(engine::RefVector<VXBox>& boxes, std::size_t from,
+                   const world::BoxProbes::Hero& hero, CollisionPass& pass);
     // The pass on one box, in its steps: the pull, the contact, the item, then the physics.
     void touchBox(VXBox* box, CollisionPass& pass);
     // Returns whether the side contact is to be resolved from above instead.
@@ -196,4 +207,6 @@ class VXActor : public engine::Sprite {
     bool landedThisFrame_ = false;
     engine::Sprite* glowSprite_ = nullptr;
     float flyDuration_ = 0.0f;
+    // Kept between passes so that a pass does not allocate.
+    std::vector<world::BoxProbes::Pick> picks_;
 };

@@ -8,6 +8,7 @@
 #include "engine/Finite.h"
 #include "engine/Services.h"
 #include "engine/SpriteFrames.h"
+#include "world/BoxProbes.h"
 #include "world/VXMapLayer.h"
 #include "world/VXWorldTables.h"
 
@@ -24,6 +25,60 @@ constexpr float kBarBurstSpacing = 80.0f;
 VXBox::VXBox() {
     reset();
     speedScale_ = 1.0f;
+}
+
+VXBox::~VXBox() {
+    if (probes_ != nullptr) {
+        probes_->forget(probeSlot_);
+    }
+}
+
+void VXBox::noteProbeChange() {
+    if (probes_ != nullptr) {
+        probes_->changed(probeSlot_);
+    }
+}
+
+void VXBox::setPosition(const engine::Vec2& p) {
+    engine::Sprite::setPosition(p);
+    noteProbeChange();
+}
+
+void VXBox::setAnchorPoint(const engine::Vec2& anchor) {
+    engine::Sprite::setAnchorPoint(anchor);
+    noteProbeChange();
+}
+
+void VXBox::setContentSize(const engine::Size& size) {
+    engine::Sprite::setContentSize(size);
+    noteProbeChange();
+}
+
+void VXBox::setScale(float s) {
+    engine::Sprite::setScale(s);
+    noteProbeChange();
+}
+
+void VXBox::setScaleX(float sx) {
+    engine::Sprite::setScaleX(sx);
+    noteProbeChange();
+}
+
+void VXBox::setScaleY(float sy) {
+    engine::Sprite::setScaleY(sy);
+    noteProbeChange();
+}
+
+void VXBox::setRotation(float degrees) {
+    engine::Sprite::setRotation(degrees);
+    noteProbeChange();
+}
+
+void VXBox::scrollTo(float x) {
+    engine::Sprite::setPosition(engine::Vec2(x, getPositionY()));
+    if (probes_ != nullptr) {
+        probes_->movedTo(probeSlot_, x);
+    }
 }
 
 VXBox* VXBox::createBox(int type) {
@@ -53,6 +108,7 @@ VXBox* VXBox::createWithSpriteFrame(engine::SpriteFrame* frame, int type) {
 
 void VXBox::initData(int type) {
     type_ = type;
+    noteProbeChange();
     updatePervious();
     initEffect();
 }
@@ -131,10 +187,12 @@ void VXBox::reset() {
     isRemove_ = false;
     isFlyToDie_ = false;
     isGiveCoin_ = false;
+    noteProbeChange();
 }
 
 void VXBox::remove() {
     isRemove_ = true;
+    noteProbeChange();
     unschedule(kFlyStepKey);
     stopAllActions();
 }
@@ -144,6 +202,7 @@ void VXBox::flyToAim(engine::Node* node) {
         return;
     }
     isFlyToDie_ = true;
+    noteProbeChange();
     aimNode_ = node;
     schedule([this](float dt) { updateForMoveToAim(dt); }, kFlyStepKey);
 }

@@ -7,12 +7,16 @@
 // pooled and come back through the map's createBoxWithType. The hero tests collisions against
 // getBoxRect() and asks the box for its effects.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Sprite.h"
 #include "world/BoxTypes.h"
 
 class VXMapLayer;
+namespace world {
+class BoxProbes;
+}
 
 class VXBox : public engine::Sprite {
   public:
@@ -27,11 +31,20 @@ class VXBox : public engine::Sprite {
     virtual engine::Node* getAimNode() const { return aimNode_; }
     virtual void setAimNode(engine::Node* node) { aimNode_ = node; }
     virtual int getType() const { return type_; }
-    virtual void setType(int type) { type_ = type; }
+    virtual void setType(int type) {
+        type_ = type;
+        noteProbeChange();
+    }
     virtual bool getIsFlyToDie() const { return isFlyToDie_; }
-    virtual void setIsFlyToDie(bool on) { isFlyToDie_ = on; }
+    virtual void setIsFlyToDie(bool on) {
+        isFlyToDie_ = on;
+        noteProbeChange();
+    }
     virtual bool getIsRemove() const { return isRemove_; }
-    virtual void setIsRemove(bool on) { isRemove_ = on; }
+    virtual void setIsRemove(bool on) {
+        isRemove_ = on;
+        noteProbeChange();
+    }
     virtual bool getIsPervious() const { return isPervious_; }
     virtual void setIsPervious(bool on) { isPervious_ = on; }
     virtual float getSpeedScale() const { return speedScale_; }
@@ -63,6 +76,20 @@ class VXBox : public engine::Sprite {
     // Read by the collision pass for every box of every frame, so it reads the fields directly.
     bool waitsForMagnet() const { return type_ == world::kBoxCoin && !isRemove_ && !isFlyToDie_; }
 
+    // Every change of what the collision pass's first look reads goes to the track's mirror
+    // (world/BoxProbes.h) through these.
+    void setPosition(const engine::Vec2& p) override;
+    using engine::Node::setPosition;
+    void setAnchorPoint(const engine::Vec2& anchor) override;
+    void setContentSize(const engine::Size& size) override;
+    void setScale(float s) override;
+    using engine::Node::setScale;
+    void setScaleX(float sx) override;
+    void setScaleY(float sy) override;
+    void setRotation(float degrees) override;
+    // The map's scroll: the box to x, its height kept.
+    void scrollTo(float x);
+
     // Clears the three one-way flags for reuse; nothing else changes.
     void reset();
     // Taken or destroyed: stays on screen until the map's next step recycles it.
@@ -88,9 +115,16 @@ class VXBox : public engine::Sprite {
     VXBox();
 
   protected:
-    ~VXBox() override = default;
+    ~VXBox() override;
 
   private:
+    friend class world::BoxProbes;
+
+    void noteProbeChange();
+
+    // The mirror this box is registered with, and its entry there.
+    world::BoxProbes* probes_ = nullptr;
+    uint32_t probeSlot_ = 0;
     VXMapLayer* mapLayer_ = nullptr;
     engine::Node* aimNode_ = nullptr;
     int type_ = 0;

@@ -181,7 +181,7 @@ void VXMapLayer::update(float dt) {
     for (std::size_t i = 0; i < boxArray_.size(); ++i) {
         VXBox* box = boxArray_[i];
         if (box->shouldBeMoveWithMap()) {
-            box->setPositionX(box->getPositionX() - engine::finiteOr(d * box->getSpeedScale(), d));
+            box->scrollTo(box->getPositionX() - engine::finiteOr(d * box->getSpeedScale(), d));
         }
     }
     roadEndX -= d;

@@ -17,6 +17,7 @@
 #include "engine/Ref.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteBatch.h"
+#include "world/BoxProbes.h"
 
 class VXBox;
 class VXRoad;
@@ -55,6 +56,9 @@ class VXMapLayer : public engine::Layer {
     virtual BoxArray* getBoxArray() { return &boxArray_; }
     // Replaces the contents with those of `array` (empty for nullptr).
     virtual void setBoxArray(BoxArray* array);
+    // What the hero's collision pass reads of the box array's boxes, kept up to date by them;
+    // the pass syncs it with the array before it looks.
+    world::BoxProbes& getBoxProbes() { return boxProbes_; }
     // Recycled coins waiting for reuse (retained): no parent, flags cleared.
     virtual BoxArray* getBoxFreeArray() { return &boxFreeArray_; }
     virtual void setBoxFreeArray(BoxArray* array);
@@ -170,6 +174,7 @@ class VXMapLayer : public engine::Layer {
     float speedExtra_ = 0.0f;
     float speedOrginal_ = 0.0f;
     VXEffectLayer* effectLayer_ = nullptr;
+    world::BoxProbes boxProbes_;
     BoxArray boxArray_;
     BoxArray boxFreeArray_;
     // Kept between steps so that recycling does not allocate every frame.
