@@ -54,6 +54,11 @@ inline std::size_t wholeGroups(std::size_t n) {
 }  // namespace
 
 uint8_t BoxProbes::lookAt(const VXBox& box, const Hero& hero) {
+    // Distances from the hero's centre to the centre of the box's frame, against how far apart
+    // the two may be and still touch. The hero's reach comes widened by the most any inset
+    // reaches past a frame and by a margin far above the rounding of the bounding box's own
+    // arithmetic, so a box found apart here could not have touched. Places that are no finite
+    // number, and turned boxes, are always near.
     const engine::Vec2 pos = box.getPosition();
     const engine::Size size = box.getContentSize();
     const engine::Vec2 anchor = box.getAnchorPoint();
