@@ -73,7 +73,7 @@ class VXBox : public engine::Sprite {
     static bool isShouldInFreeArray(int type);
 
     // A coin that the magnet would start flying to the hero: one not taken and not flying yet.
-    // Read by the collision pass for every box of every frame, so it reads the fields directly.
+    // Read for every box the collision pass's mirror reads, so it reads the fields directly.
     bool waitsForMagnet() const { return type_ == world::kBoxCoin && !isRemove_ && !isFlyToDie_; }
 
     // Every change of what the collision pass's first look reads goes to the track's mirror
