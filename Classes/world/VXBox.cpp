@@ -74,13 +74,6 @@ void VXBox::setRotation(float degrees) {
     noteProbeChange();
 }
 
-void VXBox::scrollTo(float x) {
-    engine::Sprite::setPosition(engine::Vec2(x, getPositionY()));
-    if (probes_ != nullptr) {
-        probes_->movedTo(probeSlot_, x);
-    }
-}
-
 VXBox* VXBox::createBox(int type) {
     const char* name = getTypeName(type);
     if (name == nullptr) {
@@ -154,20 +147,6 @@ engine::Rect VXBox::collisionRect(int type, engine::Rect rect) {
         rect.size.height -= inset.bottom + inset.top;
     }
     return rect;
-}
-
-engine::Vec2 VXBox::getRightPos() const {
-    return {getPositionX() + getContentSize().width / 2.0f, getPositionY()};
-}
-
-bool VXBox::shouldBeRecycle() const {
-    // A box whose place is no number can be neither seen nor touched: it goes too, rather than
-    // stay on the track for good.
-    return isRemove_ || !(getRightPos().x > 0.0f);
-}
-
-bool VXBox::shouldBeMoveWithMap() const {
-    return !isFlyToDie_;
 }
 
 bool VXBox::isShouldInFreeArray() const {

@@ -11,12 +11,10 @@
 #include <string>
 
 #include "engine/Sprite.h"
+#include "world/BoxProbes.h"
 #include "world/BoxTypes.h"
 
 class VXMapLayer;
-namespace world {
-class BoxProbes;
-}
 
 class VXBox : public engine::Sprite {
   public:
@@ -66,9 +64,14 @@ class VXBox : public engine::Sprite {
     // The collision rectangle of a box of `type` whose bounding box is `rect`.
     static engine::Rect collisionRect(int type, engine::Rect rect);
     // (x + width / 2, y): the right end at the centre height.
-    engine::Vec2 getRightPos() const;
-    bool shouldBeRecycle() const;
-    bool shouldBeMoveWithMap() const;
+    engine::Vec2 getRightPos() const {
+        return {getPositionX() + getContentSize().width / 2.0f, getPositionY()};
+    }
+    // Asked of every box of the track every frame by the map, so they are inline.
+    // A box whose place is no number can be neither seen nor touched: it goes too, rather than
+    // stay on the track for good.
+    bool shouldBeRecycle() const { return isRemove_ || !(getRightPos().x > 0.0f); }
+    bool shouldBeMoveWithMap() const { return !isFlyToDie_; }
     bool isShouldInFreeArray() const;
     static bool isShouldInFreeArray(int type);
 
@@ -87,8 +90,13 @@ class VXBox : public engine::Sprite {
     void setScaleX(float sx) override;
     void setScaleY(float sy) override;
     void setRotation(float degrees) override;
-    // The map's scroll: the box to x, its height kept.
-    void scrollTo(float x);
+    // The map's scroll: the box to x, its height kept. Every box of the track, every frame.
+    void scrollTo(float x) {
+        engine::Sprite::setPosition(engine::Vec2(x, getPositionY()));
+        if (probes_ != nullptr) {
+            probes_->movedTo(probeSlot_, x);
+        }
+    }
 
     // Clears the three one-way flags for reuse; nothing else changes.
     void reset();

@@ -193,10 +193,6 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 // ---- geometry --------------------------------------------------------------------------------
 
-void Node::setPosition(const Vec2& p) {
-    position_ = p;
-    localTransformDirty_ = true;
-}
 void Node::setAnchorPoint(const Vec2& anchor) {
     anchor_ = anchor;
     localTransformDirty_ = true;

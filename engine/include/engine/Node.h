@@ -73,7 +73,12 @@ class Node : public Ref {
     void reorderChild(Node* child, int localZOrder);
 
     // --- geometry --------------------------------------------------------------------------
-    virtual void setPosition(const Vec2& p);
+    // Inline, so that a subclass's own setPosition that calls this one costs no second call:
+    // the map moves every box of the track with it every frame.
+    virtual void setPosition(const Vec2& p) {
+        position_ = p;
+        localTransformDirty_ = true;
+    }
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return position_; }
     float getPositionX() const { return position_.x; }
