@@ -73,6 +73,10 @@ void BM_PlanAhead(benchmark::State& state) {
     int64_t frames = 0;
     int start = 0;
     for (auto _ : state) {
+        // The run as it stands before frame `start`: the map's speed is the table's there, as
+        // the bot's runs always are, so the replica steps as in play (a run off the table's
+        // speed takes the slow search for nearby boxes every frame).
+        run.motion.speed = track.speedBefore(start);
         desktop::Plan plan = planner.plan(run, track, start, start + 60, 6000);
         frames += planner.lastCost();
         benchmark::DoNotOptimize(plan.length);
