@@ -610,9 +610,12 @@ Plan Planner::bestFromTrails(const TrackRun& start) const {
         }
         out.runs.push_back(trail_[static_cast<std::size_t>(depth)][static_cast<std::size_t>(k)]);
         ++out.length;
+        out.alive = !out.runs.back().hero.dead;
+        out.flies = out.runs.back().flies;
+    }
+    // The last run once, not a copy a frame.
+    if (!out.runs.empty()) {
         out.last = out.runs.back();
-        out.alive = !out.last.hero.dead;
-        out.flies = out.last.flies;
     }
     return out;
 }
