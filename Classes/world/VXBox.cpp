@@ -134,21 +134,6 @@ engine::Rect VXBox::getBoxRect() const {
     return collisionRect(type_, getBoundingBox());
 }
 
-engine::Rect VXBox::collisionRect(int type, engine::Rect rect) {
-    const world::BoxTypeInfo* info = world::boxTypeInfo(type);
-    if (info == nullptr) {
-        return rect;
-    }
-    const world::BoxInset& inset = info->inset;
-    if (inset.left != 0.0f || inset.right != 0.0f || inset.bottom != 0.0f || inset.top != 0.0f) {
-        rect.origin.x += inset.left;
-        rect.origin.y += inset.bottom;
-        rect.size.width -= inset.left + inset.right;
-        rect.size.height -= inset.bottom + inset.top;
-    }
-    return rect;
-}
-
 bool VXBox::isShouldInFreeArray() const {
     return isShouldInFreeArray(type_);
 }

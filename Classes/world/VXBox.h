@@ -61,8 +61,23 @@ class VXBox : public engine::Sprite {
     // The collision rectangle in the parent's space: the bounding box, narrowed by the type's
     // inset (the pictures of ground obstacle 3 and the plane have empty corners).
     engine::Rect getBoxRect() const;
-    // The collision rectangle of a box of `type` whose bounding box is `rect`.
-    static engine::Rect collisionRect(int type, engine::Rect rect);
+    // The collision rectangle of a box of `type` whose bounding box is `rect`. Inline: the
+    // bot's hero replica asks it of every near box in every frame it plays ahead.
+    static engine::Rect collisionRect(int type, engine::Rect rect) {
+        const world::BoxTypeInfo* info = world::boxTypeInfo(type);
+        if (info == nullptr) {
+            return rect;
+        }
+        const world::BoxInset& inset = info->inset;
+        if (inset.left != 0.0f || inset.right != 0.0f || inset.bottom != 0.0f ||
+            inset.top != 0.0f) {
+            rect.origin.x += inset.left;
+            rect.origin.y += inset.bottom;
+            rect.size.width -= inset.left + inset.right;
+            rect.size.height -= inset.bottom + inset.top;
+        }
+        return rect;
+    }
     // (x + width / 2, y): the right end at the centre height.
     engine::Vec2 getRightPos() const {
         return {getPositionX() + getContentSize().width / 2.0f, getPositionY()};

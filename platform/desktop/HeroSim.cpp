@@ -53,25 +53,6 @@ bool mayTouch(const Box& box, const engine::Rect& rect) {
            box.pos.y + halfHeight >= rect.minY() && box.pos.y - halfHeight <= rect.maxY();
 }
 
-// VXBox::collisionRect worked out here, where the compiler sees it, for the contact test that
-// every near box of every replica frame takes: the call was a sixth of the contact pass. The
-// same sums in the same order, so the rectangle is the game's to the bit.
-engine::Rect insetRect(const Box& box) {
-    engine::Rect rect = centredBounds(box.pos, box.size);
-    const world::BoxTypeInfo* info = world::boxTypeInfo(box.type);
-    if (info == nullptr) {
-        return rect;
-    }
-    const world::BoxInset& inset = info->inset;
-    if (inset.left != 0.0f || inset.right != 0.0f || inset.bottom != 0.0f || inset.top != 0.0f) {
-        rect.origin.x += inset.left;
-        rect.origin.y += inset.bottom;
-        rect.size.width -= inset.left + inset.right;
-        rect.size.height -= inset.bottom + inset.top;
-    }
-    return rect;
-}
-
 void takeHit(Hero& hero, StepEvents& events, const Box& box) {
     if (hero.huge) {
         return;
@@ -170,7 +151,7 @@ void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, St
 
     for (std::size_t i = 0; i < view.count; ++i) {
         const Box& box = view.boxes[i];
-        if (!mayTouch(box, heroRect) || !insetRect(box).intersectsRect(heroRect) ||
+        if (!mayTouch(box, heroRect) || !boxRect(box).intersectsRect(heroRect) ||
             view.isRemoved(box) || removedThisStep(events, box)) {
             continue;
         }
