@@ -133,26 +133,13 @@ inline int texel(float t, int size) {
 // or added for glow.
 enum class QuadMode { Plain, Tinted, Additive };
 
-template <QuadMode mode>
+// A texel tinted by the command's colour, then blended or added (the per-pixel path).
 inline void shadeTexel(uint8_t* dst, const uint8_t* t, engine::Color4 tint, bool additive) {
-    const unsigned texAlpha = t[3];
-    if (texAlpha == 0) {
+    if (t[3] == 0) {
         return;  // the clear parts of a sprite, most of many
     }
-    if constexpr (mode == QuadMode::Plain) {
-        if (texAlpha == 255) {
-            std::memcpy(dst, t, 4);  // its alpha is the picture's 255
-            return;
-        }
-        const unsigned keep = 255u - texAlpha;
-        dst[0] = static_cast<uint8_t>(div255(t[0] * texAlpha + dst[0] * keep));
-        dst[1] = static_cast<uint8_t>(div255(t[1] * texAlpha + dst[1] * keep));
-        dst[2] = static_cast<uint8_t>(div255(t[2] * texAlpha + dst[2] * keep));
-        dst[3] = 255;
-    } else {
-        const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g), mul255(t[2], tint.b)};
-        blend(dst, rgb, mul255(texAlpha, tint.a), mode == QuadMode::Additive || additive);
-    }
+    const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g), mul255(t[2], tint.b)};
+    blend(dst, rgb, mul255(t[3], tint.a), additive);
 }
 
 // Straight-alpha texels blended onto the picture, one after another. A pixel is worked as one
@@ -250,28 +237,15 @@ std::vector<uint16_t> runsOf(const Image& image) {
     return runs;
 }
 
-// One picture row of an upright quad: `columns` holds each pixel's byte offset into the texture
-// row, all valid; `runs`, when they step texel by texel (the picture's own scale), the runs of
-// the texels from the first one on, else null.
-struct RowSpan {
-    const std::ptrdiff_t* columns;
-    int count;
-    const uint16_t* runs;
-};
-
+// One picture row of an upright quad at the texture's own scale: `count` texels from `t` on,
+// walked by their runs (`runs`, from the first texel's on).
 template <QuadMode mode>
-void shadeRow(uint8_t* dst, const uint8_t* texRow, const RowSpan& span, engine::Color4 tint) {
-    if (span.runs == nullptr) {
-        for (int i = 0; i < span.count; ++i) {
-            shadeTexel<mode>(dst + i * 4, texRow + span.columns[i], tint, false);
-        }
-        return;
-    }
-    const uint8_t* const t = texRow + span.columns[0];
+void shadeRow(uint8_t* dst, const uint8_t* t, const uint16_t* runs, int count,
+              engine::Color4 tint) {
     int i = 0;
-    while (i < span.count) {
-        const uint16_t run = span.runs[i];
-        const int length = std::min(static_cast<int>(run & Picture::kRunLength), span.count - i);
+    while (i < count) {
+        const uint16_t run = runs[i];
+        const int length = std::min(static_cast<int>(run & Picture::kRunLength), count - i);
         const uint16_t kind = run & ~Picture::kRunLength;
         if (kind == Picture::kClearRun) {
             // Nothing shows through a clear texel, whatever the tint.
@@ -283,6 +257,78 @@ void shadeRow(uint8_t* dst, const uint8_t* texRow, const RowSpan& span, engine::
             tintSpan<mode == QuadMode::Additive>(dst + i * 4, t + i * 4, length, tint);
         }
         i += length;
+    }
+}
+
+// Works out a picture row of a quad whose pixels do not step texel by texel, from the texels
+// `columns` picks in `texRow`. Per byte of the row: for blending, what the texel brings (its
+// tinted colour times its opacity) and how much of the pixel below stays (255 less the opacity);
+// for added light, the tinted colour times the opacity. The alpha byte gets part 255 * 255 and
+// keep 0, or 255 to add, both of which give the picture's 255. A clear texel has part 0 and keep
+// 255, which leaves its pixel as it was; an opaque untinted one keeps nothing and gives its own
+// colour: the same bytes as blending texel by texel.
+void shadeRowOnce(ShadedRow& out, const uint8_t* texRow, const std::ptrdiff_t* columns, int count,
+                  engine::Color4 tint, bool additive) {
+    const std::size_t bytes = static_cast<std::size_t>(count) * 4;
+    if (additive) {
+        out.add.resize(bytes);
+    } else {
+        out.part.resize(bytes);
+        out.keep.resize(bytes);
+    }
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * 4;
+        if (i > 0 && columns[i] == columns[i - 1]) {
+            // The texel of the pixel before (scaled up): copied, not worked out again.
+            if (additive) {
+                std::memcpy(&out.add[at], &out.add[at - 4], 4);
+            } else {
+                std::memcpy(&out.part[at], &out.part[at - 4], 4 * sizeof(uint16_t));
+                std::memcpy(&out.keep[at], &out.keep[at - 4], 4 * sizeof(uint16_t));
+            }
+            continue;
+        }
+        const uint8_t* const t = texRow + columns[i];
+        const unsigned alpha = plain ? t[3] : mul255(t[3], tint.a);
+        const unsigned rgb[3] = {plain ? t[0] : mul255(t[0], tint.r),
+                                 plain ? t[1] : mul255(t[1], tint.g),
+                                 plain ? t[2] : mul255(t[2], tint.b)};
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (additive) {
+                out.add[at + c] = mul255(rgb[c], alpha);
+            } else {
+                out.part[at + c] = static_cast<uint16_t>(rgb[c] * alpha);
+                out.keep[at + c] = static_cast<uint16_t>(255u - alpha);
+            }
+        }
+        if (additive) {
+            out.add[at + 3] = 255;
+        } else {
+            out.part[at + 3] = 255 * 255;
+            out.keep[at + 3] = 0;
+        }
+    }
+}
+
+// div255(part + below * keep) for every byte of a shaded row: one loop without a branch, in
+// 16-bit lanes (part + below * keep is at most 255 * 255, and the rounding stays under 65536).
+void blendShaded(uint8_t* __restrict dst, const ShadedRow& row, int count) {
+    const std::size_t bytes = static_cast<std::size_t>(count) * 4;
+    const uint16_t* __restrict const part = row.part.data();
+    const uint16_t* __restrict const keep = row.keep.data();
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const auto n = static_cast<uint16_t>(part[i] + dst[i] * keep[i] + 127u);
+        dst[i] = static_cast<uint8_t>((n + 1u + (n >> 8u)) >> 8u);
+    }
+}
+
+void addShaded(uint8_t* __restrict dst, const ShadedRow& row, int count) {
+    const std::size_t bytes = static_cast<std::size_t>(count) * 4;
+    const uint8_t* __restrict const add = row.add.data();
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned sum = dst[i] + unsigned{add[i]};
+        dst[i] = static_cast<uint8_t>(sum > 255u ? 255u : sum);
     }
 }
 
@@ -538,7 +584,6 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
     const engine::Color4 tint = cmd.color;
     const QuadMapping map{cmd, cmd.size.width, cmd.size.height};
     if (rows.perPixel) {
-        const bool clean = !reference_ && rows.area.upright();
         fillEachPixel(image_, rows.area, cmd.size.width, cmd.size.height,
                       [&](uint8_t* dst, float lx, float ly) {
                           const float u = map.u(lx);
@@ -548,16 +593,12 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
                           if (ix < 0 || iy < 0) {
                               return;
                           }
-                          if (clean) {
-                              shadeTexel<QuadMode::Tinted>(dst, tex->pixel(ix, iy), tint,
-                                                           cmd.additive);
-                              return;
-                          }
-                          const uint8_t* t = tex->pixel(ix, iy);
-                          const uint8_t rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g),
-                                                  mul255(t[2], tint.b)};
-                          blend(dst, rgb, mul255(t[3], tint.a), cmd.additive);
+                          shadeTexel(dst, tex->pixel(ix, iy), tint, cmd.additive);
                       });
+        return;
+    }
+    if (!rows.contiguous) {
+        drawSteppedRows(rows, tint, cmd.additive);
         return;
     }
     const QuadMode mode = cmd.additive ? QuadMode::Additive
@@ -570,21 +611,42 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
         if (rowOffset < 0) {
             continue;
         }
-        const uint8_t* const texRow = tex->rgba.data() + rowOffset;
-        const uint16_t* const runs =
-            rows.contiguous ? rows.picture->runs.data() + (rowOffset + columns[0]) / 4 : nullptr;
-        const RowSpan span{columns, rows.count, runs};
+        const std::ptrdiff_t first = rowOffset + columns[0];
+        const uint8_t* const t = tex->rgba.data() + first;
+        const uint16_t* const runs = rows.picture->runs.data() + first / 4;
         uint8_t* const dst = image_.pixel(rows.x0, y);
         switch (mode) {
             case QuadMode::Plain:
-                shadeRow<QuadMode::Plain>(dst, texRow, span, tint);
+                shadeRow<QuadMode::Plain>(dst, t, runs, rows.count, tint);
                 break;
             case QuadMode::Tinted:
-                shadeRow<QuadMode::Tinted>(dst, texRow, span, tint);
+                shadeRow<QuadMode::Tinted>(dst, t, runs, rows.count, tint);
                 break;
             case QuadMode::Additive:
-                shadeRow<QuadMode::Additive>(dst, texRow, span, tint);
+                shadeRow<QuadMode::Additive>(dst, t, runs, rows.count, tint);
                 break;
+        }
+    }
+}
+
+void SoftRenderer::drawSteppedRows(const QuadRows& rows, engine::Color4 tint, bool additive) {
+    const uint8_t* const texels = rows.picture->image.rgba.data();
+    const std::ptrdiff_t* const columns = columns_.data() + rows.first;
+    std::ptrdiff_t shaded = -1;  // the texture row the shaded row was worked out for
+    for (int y = rows.area.y0; y < rows.area.y1; ++y) {
+        const std::ptrdiff_t rowOffset = rows_[static_cast<std::size_t>(y - rows.area.y0)];
+        if (rowOffset < 0) {
+            continue;
+        }
+        if (rowOffset != shaded) {
+            shadeRowOnce(shaded_, texels + rowOffset, columns, rows.count, tint, additive);
+            shaded = rowOffset;
+        }
+        uint8_t* const dst = image_.pixel(rows.x0, y);
+        if (additive) {
+            addShaded(dst, shaded_, rows.count);
+        } else {
+            blendShaded(dst, shaded_, rows.count);
         }
     }
 }

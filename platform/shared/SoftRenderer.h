@@ -8,6 +8,7 @@
 // bit-identical on every run.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,15 @@ struct PixelCover {
     // The local point of a pixel centre, as the per-pixel path finds it.
     float localX(int x) const { return toLocal.a * (static_cast<float>(x) + 0.5f) + toLocal.tx; }
     float localY(int y) const { return toLocal.d * (static_cast<float>(y) + 0.5f) + toLocal.ty; }
+};
+
+// A picture row of a quad worked out once for the picture rows that repeat its texture row (see
+// SoftRenderer.cpp): per byte, what the texel brings and what stays of the pixel below, or what
+// it adds.
+struct ShadedRow {
+    std::vector<uint16_t> part;
+    std::vector<uint16_t> keep;
+    std::vector<uint8_t> add;
 };
 
 class SoftRenderer : public engine::RenderBackend {
@@ -108,6 +118,9 @@ class SoftRenderer : public engine::RenderBackend {
     // The quad's area, and for upright quads columns_ and rows_; false when nothing is drawn.
     bool layOutQuad(const engine::DrawCommand& cmd, QuadRows& out);
     void drawQuad(const engine::DrawCommand& cmd);
+    // The upright rows of a quad whose columns do not step texel by texel (scaled, or a frame
+    // stored turned).
+    void drawSteppedRows(const QuadRows& rows, engine::Color4 tint, bool additive);
     void drawRect(const engine::DrawCommand& cmd);
     void drawText(const engine::DrawCommand& cmd);
     // The mask of one text line, set once and kept: labels repeat frame after frame.
@@ -125,6 +138,7 @@ class SoftRenderer : public engine::RenderBackend {
     // Per column and per row of the quad being drawn: where its texel lies (-1 for none).
     std::vector<std::ptrdiff_t> columns_;
     std::vector<std::ptrdiff_t> rows_;
+    ShadedRow shaded_;
     // Text line masks by pixel size and text; an empty entry remembers a line that cannot be set.
     std::map<int, std::map<std::string, std::optional<CoverageMask>, std::less<>>> lines_;
     std::size_t lineCount_ = 0;
