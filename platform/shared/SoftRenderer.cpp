@@ -105,6 +105,90 @@ void fillEachPixel(Image& image, const Cover& area, float width, float height, S
     }
 }
 
+// The pixels fillEachPixel shades, found row by row. Along a row each local coordinate moves one
+// way only (each step of the transform's sum rounds the same way for every pixel), so the
+// centres inside make one stretch. Its ends are estimated from the transform a pixel wide of the
+// mark, then trimmed by the per-pixel test itself; a row whose stretch is not pinned down that
+// way (nothing inside the estimate, or the test passing just past it) is walked whole.
+template <typename Shade>
+void fillSpans(Image& image, const Cover& area, float width, float height, Shade&& shade) {
+    const engine::Transform& m = area.toLocal;
+    if (!finite(m)) {
+        fillEachPixel(image, area, width, height, shade);
+        return;
+    }
+    const auto local = [&](int x, int y) {
+        return m.apply({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+    };
+    const auto inside = [&](engine::Vec2 p) {
+        return p.x >= 0.0f && p.y >= 0.0f && p.x < width && p.y < height;
+    };
+    for (int y = area.y0; y < area.y1; ++y) {
+        // Where 0 <= slope * cx + offset <= size for a centre cx, in doubles.
+        const double cy = static_cast<double>(y) + 0.5;
+        double lo = -1e300;
+        double hi = 1e300;
+        const auto within = [&](double slope, double offset, double size) {
+            if (slope == 0.0) {
+                if (!(offset >= 0.0 && offset <= size)) {
+                    lo = 1e300;
+                }
+                return;
+            }
+            double from = -offset / slope;
+            double to = (size - offset) / slope;
+            if (from > to) {
+                std::swap(from, to);
+            }
+            lo = std::max(lo, from);
+            hi = std::min(hi, to);
+        };
+        within(m.a, m.c * cy + m.tx, width);
+        within(m.b, m.d * cy + m.ty, height);
+        int first = area.x0;
+        int last = area.x0;
+        if (lo <= hi) {
+            const auto column = [&](double cx) {
+                return static_cast<int>(std::clamp(std::floor(cx - 0.5),
+                                                   static_cast<double>(area.x0),
+                                                   static_cast<double>(area.x1)));
+            };
+            first = std::max(area.x0, column(lo) - 1);
+            last = std::min(area.x1, column(hi) + 2);
+        }
+        while (first < last && !inside(local(first, y))) {
+            ++first;
+        }
+        while (last > first && !inside(local(last - 1, y))) {
+            --last;
+        }
+        const bool pinned = first < last && (first == area.x0 || !inside(local(first - 1, y))) &&
+                            (last == area.x1 || !inside(local(last, y)));
+        if (!pinned) {
+            first = area.x0;
+            last = area.x1;
+        }
+        for (int x = first; x < last; ++x) {
+            const engine::Vec2 p = local(x, y);
+            if (!inside(p)) {
+                continue;
+            }
+            shade(image.pixel(x, y), p.x, p.y);
+        }
+    }
+}
+
+// Every pixel through the full inverse transform for the reference path, else row by row.
+template <typename Shade>
+void fillTurned(bool reference, Image& image, const Cover& area, float width, float height,
+                Shade&& shade) {
+    if (reference) {
+        fillEachPixel(image, area, width, height, shade);
+    } else {
+        fillSpans(image, area, width, height, shade);
+    }
+}
+
 // For an upright rectangle: narrows `area` to the columns and rows whose centres fall inside it.
 // False when none do.
 bool narrow(Cover& area, float width, float height) {
@@ -441,9 +525,8 @@ void SoftRenderer::drawRect(const engine::DrawCommand& cmd) {
     }
     const uint8_t rgb[3] = {cmd.color.r, cmd.color.g, cmd.color.b};
     if (reference_ || !area.upright()) {
-        fillEachPixel(image_, area, w, h, [&](uint8_t* dst, float, float) {
-            blend(dst, rgb, cmd.color.a, cmd.additive);
-        });
+        fillTurned(reference_, image_, area, w, h,
+                   [&](uint8_t* dst, float, float) { blend(dst, rgb, cmd.color.a, cmd.additive); });
         return;
     }
     if (!narrow(area, w, h)) {
@@ -584,17 +667,17 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
     const engine::Color4 tint = cmd.color;
     const QuadMapping map{cmd, cmd.size.width, cmd.size.height};
     if (rows.perPixel) {
-        fillEachPixel(image_, rows.area, cmd.size.width, cmd.size.height,
-                      [&](uint8_t* dst, float lx, float ly) {
-                          const float u = map.u(lx);
-                          const float v = map.v(ly);
-                          const int ix = texel(map.texX(u, v), tex->width);
-                          const int iy = texel(map.texY(u, v), tex->height);
-                          if (ix < 0 || iy < 0) {
-                              return;
-                          }
-                          shadeTexel(dst, tex->pixel(ix, iy), tint, cmd.additive);
-                      });
+        fillTurned(reference_, image_, rows.area, cmd.size.width, cmd.size.height,
+                   [&](uint8_t* dst, float lx, float ly) {
+                       const float u = map.u(lx);
+                       const float v = map.v(ly);
+                       const int ix = texel(map.texX(u, v), tex->width);
+                       const int iy = texel(map.texY(u, v), tex->height);
+                       if (ix < 0 || iy < 0) {
+                           return;
+                       }
+                       shadeTexel(dst, tex->pixel(ix, iy), tint, cmd.additive);
+                   });
         return;
     }
     if (!rows.contiguous) {
@@ -720,7 +803,7 @@ void SoftRenderer::drawText(const engine::DrawCommand& cmd) {
             return std::min(mask->height - 1, static_cast<int>(mh - ly));
         };
         if (reference_ || !area.upright()) {
-            fillEachPixel(image_, area, mw, mh, [&](uint8_t* dst, float lx, float ly) {
+            fillTurned(reference_, image_, area, mw, mh, [&](uint8_t* dst, float lx, float ly) {
                 const uint8_t coverage = mask->coverage[static_cast<std::size_t>(maskY(ly)) *
                                                             static_cast<std::size_t>(mask->width) +
                                                         static_cast<std::size_t>(maskX(lx))];
