@@ -270,6 +270,15 @@ inline void tintSpan(uint8_t* __restrict dst, const uint8_t* __restrict t, int c
     }
 }
 
+// Asks for every cache line of `bytes` from `p` on, without waiting for any.
+inline void prefetch(const void* p, std::size_t bytes) {
+    constexpr std::size_t kLine = 64;
+    const auto* const from = static_cast<const uint8_t*>(p);
+    for (std::size_t at = 0; at < bytes; at += kLine) {
+        __builtin_prefetch(from + at);
+    }
+}
+
 using Picture = SoftRenderer::Picture;
 
 // Opaque and clear stretches shorter than this are blended with what surrounds them: a run costs
@@ -689,10 +698,21 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
                               ? QuadMode::Plain
                               : QuadMode::Tinted;
     const std::ptrdiff_t* const columns = columns_.data() + rows.first;
+    const std::size_t rowCount = rows_.size();
     for (int y = rows.area.y0; y < rows.area.y1; ++y) {
-        const std::ptrdiff_t rowOffset = rows_[static_cast<std::size_t>(y - rows.area.y0)];
+        const std::size_t row = static_cast<std::size_t>(y - rows.area.y0);
+        const std::ptrdiff_t rowOffset = rows_[row];
         if (rowOffset < 0) {
             continue;
+        }
+        if (row + 1 < rowCount && rows_[row + 1] >= 0 && rows_[row + 1] != rowOffset) {
+            // At sixty frames a second the texture is out of the caches when a frame begins, and
+            // a row's runs and texels are read one after another: asked for a row ahead, they
+            // arrive while this row is drawn.
+            const std::ptrdiff_t next = rows_[row + 1] + columns[0];
+            prefetch(tex->rgba.data() + next, static_cast<std::size_t>(rows.count) * 4);
+            prefetch(rows.picture->runs.data() + next / 4,
+                     static_cast<std::size_t>(rows.count) * sizeof(uint16_t));
         }
         const std::ptrdiff_t first = rowOffset + columns[0];
         const uint8_t* const t = tex->rgba.data() + first;
