@@ -27,6 +27,7 @@ namespace {
 struct Settings {
     std::string out;
     bool quick = false;
+    bool figureOnly = false;  // the bot's figure and its deaths, none of the other tables
     int jobs = 4;
 };
 
@@ -433,6 +434,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "--quick") {
             settings.quick = true;
+        } else if (arg == "--figure-only") {
+            settings.figureOnly = true;
         } else if (arg == "--out" && i + 1 < argc) {
             settings.out = argv[++i];
         } else if (arg == "--jobs" && i + 1 < argc) {
@@ -443,12 +446,12 @@ int main(int argc, char** argv) {
             }
             settings.jobs = static_cast<int>(n);
         } else {
-            say("usage: runa-balance --out DIR [--quick] [--jobs N]");
+            say("usage: runa-balance --out DIR [--quick] [--figure-only] [--jobs N]");
             return 2;
         }
     }
     if (settings.out.empty()) {
-        say("usage: runa-balance --out DIR [--quick] [--jobs N]");
+        say("usage: runa-balance --out DIR [--quick] [--figure-only] [--jobs N]");
         return 2;
     }
     ::mkdir(settings.out.c_str(), 0755);
@@ -458,10 +461,12 @@ int main(int argc, char** argv) {
     report["quick"] = settings.quick;
     nlohmann::json deaths = nlohmann::json::array();
     report["botFigure"] = botFigure(settings, deaths);
-    report["skills"] = skillRuns(settings, deaths);
-    report["modesAndHeroes"] = modeHeroRuns(settings, deaths);
+    if (!settings.figureOnly) {
+        report["skills"] = skillRuns(settings, deaths);
+        report["modesAndHeroes"] = modeHeroRuns(settings, deaths);
+        report["economy"] = economy(settings);
+    }
     report["deaths"] = deaths;
-    report["economy"] = economy(settings);
     if (!writeFile(settings.out + "/balance.json", report.dump(1) + "\n")) {
         say("cannot write " + settings.out + "/balance.json");
         return 1;
