@@ -82,6 +82,9 @@ TEST(BotScreens, LooksAgainOnlyWhenTheScreenChanged) {
         desktop::Session& session = test.session();
         desktop::BotConfig config;
         config.runs = 1;
+        // The reflex player, whose run ends within minutes whatever the look ahead's play: the
+        // look ahead's run of this seed went on past twenty minutes once it played better.
+        config.reflex = true;
         desktop::Bot bot(config);
         Counts counts;
         if (!playOut(session, bot, 60 * 60 * 20, counts)) {
