@@ -42,6 +42,8 @@ constexpr int kPlanTake = 30;   // of which it plays this many before planning a
 // The third stage's windows of the complete search, and the survivors it carries on from.
 constexpr int kWindow = 60;
 constexpr std::size_t kWays = 4;
+// The last stage's grids, in pixels (speeds ten times as many pixels a second).
+constexpr float kCoarseGrids[] = {1.0f, 4.0f};
 
 std::unique_ptr<desktop::Session> sessionFor(const desktop::Recording& rec,
                                              const std::string& dataDir) {
@@ -490,6 +492,9 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     // unavoidable only by the search that merges states equal in every field.
     bool gridOnly = false;
     if (!first.found && first.complete && limits.grid > 0.0f) {
+        // Not with the second try's room: the exact states of a piece that needed it outgrow
+        // even that (one such search was still cut at 1500000 states after six minutes and
+        // 5 GB), and a report would spend those minutes on every such piece.
         desktop::TrackSearchLimits exact = searchLimits;
         exact.grid = 0.0f;
         desktop::TrackSearchResult exactResult =
@@ -659,22 +664,81 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         wholeComplete = r.complete && !r.found;
         gridSurvivorsDied = r.found;
     }
+    // Stage five, where the search to five seconds was cut or its survivors died when played
+    // exactly: the same search on coarser grids. Taking states a pixel or more apart as one
+    // spends the limit on ways that differ, not on near-copies of one way; a coarse grid may
+    // merge away the way out, so it only looks for one, and what it finds counts once it has
+    // lived when played exactly.
+    if (!wholeComplete) {
+        int coarseLatest = -1;  // the frame the last hero alive died in, when none lived
+        for (const float coarse : kCoarseGrids) {
+            desktop::TrackSearchLimits wide = whole;
+            wide.grid = coarse;
+            for (int b = 0; b < (from == 0 ? 1 : 2); ++b) {
+                const int begin = begins[b];
+                const TrackRun* origin = begin == 0 ? &start : &late;
+                const desktop::TrackSearchResult r =
+                    desktop::searchAllInputs(track, *origin, begin, frames, wide);
+                simulated += r.framesSimulated;
+                coarseLatest = std::max(coarseLatest, r.latestDeath);
+                for (const std::vector<PlanStep>& path : r.paths) {
+                    int died = -1;
+                    const TrackRun run =
+                        desktop::playPath(track, *origin, begin, frames, path, died);
+                    if (died < 0) {
+                        from = begin;
+                        searchStart = origin;
+                        out["coarseGrid"] = coarse;
+                        passWith(path, r.byFlight || run.flies, 5);
+                        return out;
+                    }
+                }
+            }
+        }
+        out["coarseGrids"] = kCoarseGrids;
+        if (coarseLatest >= 0) {
+            out["coarseLatestDeathFrame"] = static_cast<int64_t>(checkpoint) + coarseLatest;
+        }
+        // Where no coarse way lived past a frame, the search on the fine grid to just that
+        // frame, with the second try's room: nothing alive there is nothing alive five seconds
+        // past the death, and the shorter search may finish where the long one was cut.
+        if (coarseLatest >= 0 && coarseLatest + 1 < frames &&
+            limits.largeStates > limits.maxStates) {
+            desktop::TrackSearchLimits large = whole;
+            large.maxStates = limits.largeStates;
+            const desktop::TrackSearchResult r =
+                desktop::searchAllInputs(track, start, 0, coarseLatest + 1, large);
+            simulated += r.framesSimulated;
+            out["shortSearchTo"] = static_cast<int64_t>(checkpoint) + coarseLatest + 1;
+            out["shortSearchComplete"] = r.complete;
+            out["shortSearchStates"] = r.mostStates;
+            if (!r.found && r.complete) {
+                wholeComplete = true;
+                out["latestDeathFrame"] = static_cast<int64_t>(checkpoint) + r.latestDeath;
+            }
+        }
+    }
     out["framesSimulated"] = simulated;
     out["recording"] = cutRecording(death.recording, deathFrame + 120);
     if (wholeComplete) {
         // Nothing lives five seconds past the death, whatever the input from the checkpoint on.
         out["verdict"] = "unavoidableOnGrid";
-        out["why"] = "past the piece, no input lives five seconds (states merged on the grid)";
+        out["why"] = out.contains("shortSearchTo")
+                         ? "past the piece, no input lives to frame " +
+                               std::to_string(out["shortSearchTo"].get<int64_t>()) +
+                               " (states merged on the grid)"
+                         : "past the piece, no input lives five seconds (states merged on the "
+                           "grid)";
         return out;
     }
     out["verdict"] = "undecided";
-    out["why"] = gridSurvivorsDied
-                     ? std::string(
-                           "the survivors of the search on the grid die when played "
-                           "exactly")
-                     : "the piece was passed; the search to five seconds past it was cut at its "
-                       "limit of " +
-                           std::to_string(whole.maxStates) + " states";
+    out["why"] =
+        std::string(gridSurvivorsDied ? "the survivors of the search on the grid die when played "
+                                        "exactly"
+                                      : "the piece was passed; the search to five seconds past it "
+                                        "was cut at its limit of " +
+                                            std::to_string(whole.maxStates) + " states") +
+        "; on grids of 1 and 4 pixels no way lived when played exactly";
     return out;
 }
 
