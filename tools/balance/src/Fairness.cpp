@@ -638,6 +638,22 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     }
     // Stage four, the answer: the complete search to five seconds past the death, from where
     // the piece was passed and, when nothing lives from there, from the checkpoint.
+    // A search's survivors count once one of them lives when played exactly from where the
+    // search began; the first that does passes the piece.
+    const auto passByAPathThatLives = [&](const desktop::TrackSearchResult& r,
+                                          const TrackRun* origin, int begin, int stage) {
+        for (const std::vector<PlanStep>& path : r.paths) {
+            int died = -1;
+            const TrackRun run = desktop::playPath(track, *origin, begin, frames, path, died);
+            if (died < 0) {
+                from = begin;
+                searchStart = origin;
+                passWith(path, r.byFlight || run.flies, stage);
+                return true;
+            }
+        }
+        return false;
+    };
     const desktop::TrackSearchLimits& whole = searchLimits;
     bool wholeComplete = true;
     bool gridSurvivorsDied = false;  // survivors on the grid, none of them when played exactly
@@ -651,15 +667,8 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         simulated += r.framesSimulated;
         wholeStates = std::max(wholeStates, r.mostStates);
         out["fullSearchStates"] = wholeStates;
-        for (const std::vector<PlanStep>& path : r.paths) {
-            int died = -1;
-            const TrackRun run = desktop::playPath(track, *origin, begin, frames, path, died);
-            if (died < 0) {
-                from = begin;
-                searchStart = origin;
-                passWith(path, r.byFlight || run.flies, 4);
-                return out;
-            }
+        if (passByAPathThatLives(r, origin, begin, 4)) {
+            return out;
         }
         wholeComplete = r.complete && !r.found;
         gridSurvivorsDied = r.found;
@@ -681,17 +690,9 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
                     desktop::searchAllInputs(track, *origin, begin, frames, wide);
                 simulated += r.framesSimulated;
                 coarseLatest = std::max(coarseLatest, r.latestDeath);
-                for (const std::vector<PlanStep>& path : r.paths) {
-                    int died = -1;
-                    const TrackRun run =
-                        desktop::playPath(track, *origin, begin, frames, path, died);
-                    if (died < 0) {
-                        from = begin;
-                        searchStart = origin;
-                        out["coarseGrid"] = coarse;
-                        passWith(path, r.byFlight || run.flies, 5);
-                        return out;
-                    }
+                if (passByAPathThatLives(r, origin, begin, 5)) {
+                    out["coarseGrid"] = coarse;
+                    return out;
                 }
             }
         }

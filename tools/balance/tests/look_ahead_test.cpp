@@ -167,28 +167,38 @@ TEST(LookAhead, ABoostedHeroMeetsWhatTheWholeTrackWouldGiveIt) {
     }
 }
 
+// Two gaps a runner must jump, one after the other, and the plan the whole budget finds over
+// them (a jump for each).
+class TwoGaps : public testing::Test {
+  protected:
+    static constexpr int kFrames = 160;
+
+    void SetUp() override {
+        const std::vector<Box> boxes = {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
+                                        box(world::kBoxRoad, 500.0f, -65.0f, 500.0f, 155.0f, 1),
+                                        box(world::kBoxRoad, 1200.0f, -65.0f, 4000.0f, 155.0f, 2)};
+        desktop::sim::Motion motion;
+        const desktop::sim::Hero hero = runner(90.0f);
+        t.build(hero, boxes, {}, motion, 1e6f, kFrames, kDt, kDesignSize.width);
+        start.hero = hero;
+        start.motion = motion;
+        whole = planner.plan(start, t, 0, kFrames, 6000);
+        ASSERT_TRUE(whole.alive);
+        ASSERT_EQ(whole.trouble, -1);
+        ASSERT_GE(whole.steps.size(), 2u) << "both gaps need a move";
+    }
+
+    PlanTrack t;
+    TrackRun start;
+    desktop::Planner planner;
+    desktop::Plan whole;
+};
+
 // A search handed the moves already chosen plays them first and adds only moves after the last
 // of them: on two gaps, the first gap's jump kept, the plan found jumps the second as well and
 // lives, with the kept jump untouched at its frame.
-TEST(LookAhead, KeptMovesComeFirstAndNewOnesOnlyAfterThem) {
-    const std::vector<Box> boxes = {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
-                                    box(world::kBoxRoad, 500.0f, -65.0f, 500.0f, 155.0f, 1),
-                                    box(world::kBoxRoad, 1200.0f, -65.0f, 4000.0f, 155.0f, 2)};
-    desktop::sim::Motion motion;
-    PlanTrack t;
-    const desktop::sim::Hero hero = runner(90.0f);
-    constexpr int kFrames = 160;
-    t.build(hero, boxes, {}, motion, 1e6f, kFrames, kDt, kDesignSize.width);
-    TrackRun start;
-    start.hero = hero;
-    start.motion = motion;
-    desktop::Planner planner;
-    const desktop::Plan free = planner.plan(start, t, 0, kFrames, 6000);
-    ASSERT_TRUE(free.alive);
-    ASSERT_EQ(free.trouble, -1);
-    ASSERT_GE(free.steps.size(), 2u) << "both gaps need a move";
-
-    const std::vector<desktop::PlanStep> kept = {free.steps.front()};
+TEST_F(TwoGaps, KeptMovesComeFirstAndNewOnesOnlyAfterThem) {
+    const std::vector<desktop::PlanStep> kept = {whole.steps.front()};
     const desktop::Plan plan = planner.plan(start, t, 0, kFrames, 6000, kept);
     EXPECT_TRUE(plan.alive);
     EXPECT_EQ(plan.trouble, -1);
@@ -209,25 +219,9 @@ TEST(LookAhead, KeptMovesComeFirstAndNewOnesOnlyAfterThem) {
 // too small to find both jumps, the rival that jumps both is kept whole and the rival that jumps
 // only the first is kept over the search's poorer tries; with the whole budget the search
 // replaces that one with a plan that clears both.
-TEST(LookAhead, ARivalIsKeptUnlessTheSearchFindsBetter) {
-    const std::vector<Box> boxes = {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
-                                    box(world::kBoxRoad, 500.0f, -65.0f, 500.0f, 155.0f, 1),
-                                    box(world::kBoxRoad, 1200.0f, -65.0f, 4000.0f, 155.0f, 2)};
-    desktop::sim::Motion motion;
-    PlanTrack t;
-    const desktop::sim::Hero hero = runner(90.0f);
-    constexpr int kFrames = 160;
-    t.build(hero, boxes, {}, motion, 1e6f, kFrames, kDt, kDesignSize.width);
-    TrackRun start;
-    start.hero = hero;
-    start.motion = motion;
-    desktop::Planner planner;
-    const desktop::Plan free = planner.plan(start, t, 0, kFrames, 6000);
-    ASSERT_TRUE(free.alive);
-    ASSERT_EQ(free.trouble, -1);
-    ASSERT_GE(free.steps.size(), 2u) << "both gaps need a move";
-    const std::vector<desktop::PlanStep> both = free.steps;
-    const std::vector<desktop::PlanStep> first = {free.steps.front()};
+TEST_F(TwoGaps, ARivalIsKeptUnlessTheSearchFindsBetter) {
+    const std::vector<desktop::PlanStep> both = whole.steps;
+    const std::vector<desktop::PlanStep> first = {whole.steps.front()};
     const desktop::Plan firstPlayed = planner.replay(start, t, 0, kFrames, first, true);
     ASSERT_GE(firstPlayed.trouble, 0) << "one jump must not clear both gaps";
     constexpr int kSmall = 40;
