@@ -636,8 +636,6 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         passWith(ways.front().steps, first.byFlight || ways.front().run.flies, 3);
         return out;
     }
-    // Stage four, the answer: the complete search to five seconds past the death, from where
-    // the piece was passed and, when nothing lives from there, from the checkpoint.
     // A search's survivors count once one of them lives when played exactly from where the
     // search began; the first that does passes the piece.
     const auto passByAPathThatLives = [&](const desktop::TrackSearchResult& r,
@@ -654,6 +652,8 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         }
         return false;
     };
+    // Stage four, the answer: the complete search to five seconds past the death, from where
+    // the piece was passed and, when nothing lives from there, from the checkpoint.
     const desktop::TrackSearchLimits& whole = searchLimits;
     bool wholeComplete = true;
     bool gridSurvivorsDied = false;  // survivors on the grid, none of them when played exactly
