@@ -188,8 +188,6 @@ void BoxProbes::sync(const std::vector<VXBox*>& track) {
         while (n < track.size() && track[n] != nullptr) {
             ++n;
         }
-    }
-    if (!same) {
         // Entries move down as boxes before them leave; arrivals are read afresh.
         const std::size_t old = boxes_.size();
         std::size_t j = 0;
