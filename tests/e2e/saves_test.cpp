@@ -160,16 +160,18 @@ TEST_F(SavesTest, AFolderThatCannotBeWrittenCostsOneLineAndKeepsItsSave) {
                                       fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir / "data/settings.txt", fs::perms::all, fs::perm_options::add);
-    // Permissions do not hold the superuser back: the session then runs as nobody.
+    // Permissions do not hold the superuser back: the session then runs as nobody, on a copy of
+    // the asset pack, as the checkout may lie in a folder only its owner can enter.
     std::vector<std::string> prefix;
+    std::vector<std::string> args = {"--headless", "--autoplay", "--runs",
+                                     "2",          "--data-dir", (dir / "data").string()};
     if (::geteuid() == 0) {
         prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        fs::create_directories(dir / "pack");
+        fs::copy(fs::path(RUNA_SOURCE_DIR) / "res", dir / "pack/res", fs::copy_options::recursive);
+        args.insert(args.end(), {"--res", (dir / "pack").string()});
     }
-    ASSERT_EQ(
-        run({"--headless", "--autoplay", "--runs", "2", "--data-dir", (dir / "data").string()},
-            prefix),
-        0)
-        << lastLog;
+    ASSERT_EQ(run(args, prefix), 0) << lastLog;
     std::size_t lines = 0;
     std::istringstream output(lastLog);
     std::string line;
