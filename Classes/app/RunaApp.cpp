@@ -28,6 +28,9 @@ bool RunaApp::launch() {
     stage.setDisplayStats(false);
     stage.setAnimationInterval(display.frameInterval);
     engine::FileSystem::instance().addSearchPath("res");
+    // The installed asset pack stays as it is while the game runs: each effect, picture and font
+    // is looked for once, not again at every burst of smoke.
+    engine::FileSystem::instance().setFilesFixed(true);
 
     engine::Scene* first = HelloWorld::createScene();
     readGameData();

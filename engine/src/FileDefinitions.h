@@ -8,6 +8,10 @@
 // replaced file is picked up. Definitions are handed out const: a user that wants to change one
 // copies it, and the others keep seeing the file's own. Failed reads are not kept, so a file that
 // appears or is mended later is read then. Safe to use from several threads.
+//
+// While the file system says its files are fixed, a kept definition is handed out without a look
+// at the file, until the file system forgets what it found (its generation moves on); the first
+// use after that compares the stamp again.
 
 #include <sys/stat.h>
 
@@ -17,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+
+#include "engine/FileSystem.h"
 
 namespace engine::detail {
 
@@ -49,11 +55,21 @@ class FileDefinitions {
     // may log and look up other resources.
     template <typename Read>
     std::shared_ptr<const T> get(const std::string& fullPath, Read&& read) {
+        const FileSystem& files = FileSystem::instance();
+        const uint64_t generation = files.generation();
+        if (files.filesFixed() && !fullPath.empty()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto found = entries_.find(fullPath);
+            if (found != entries_.end() && found->second.generation == generation) {
+                return found->second.definition;
+            }
+        }
         const std::optional<FileStamp> stamp = stampOf(fullPath);
         if (stamp) {
             std::lock_guard<std::mutex> lock(mutex_);
             const auto found = entries_.find(fullPath);
             if (found != entries_.end() && found->second.stamp == *stamp) {
+                found->second.generation = generation;
                 return found->second.definition;
             }
         }
@@ -62,7 +78,7 @@ class FileDefinitions {
             // Should the file have changed during the read, the next stamp differs from this one
             // and the file is read again then.
             std::lock_guard<std::mutex> lock(mutex_);
-            entries_[fullPath] = Entry{*stamp, made};
+            entries_[fullPath] = Entry{*stamp, generation, made};
         }
         return made;
     }
@@ -77,6 +93,7 @@ class FileDefinitions {
   private:
     struct Entry {
         FileStamp stamp;
+        uint64_t generation = 0;  // the file system's, when the stamp was last compared
         std::shared_ptr<const T> definition;
     };
     std::mutex mutex_;

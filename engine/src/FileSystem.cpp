@@ -79,12 +79,26 @@ void FileSystem::clearSearchPaths() {
 void FileSystem::reset() {
     root_ = ".";
     searchPaths_.clear();
+    fixed_ = false;
     forgetResolvedPaths();
 }
 
 void FileSystem::forgetResolvedPaths() {
     const std::lock_guard<std::mutex> lock(resolvedMutex_);
     resolved_.clear();
+    ++generation_;
+}
+
+void FileSystem::setFilesFixed(bool fixed) {
+    if (fixed_ != fixed) {
+        fixed_ = fixed;
+        forgetResolvedPaths();  // misses kept while fixed must not outlive it
+    }
+}
+
+uint64_t FileSystem::generation() const {
+    const std::lock_guard<std::mutex> lock(resolvedMutex_);
+    return generation_;
 }
 
 std::string FileSystem::fullPathFor(const std::string& name) const {
@@ -94,14 +108,14 @@ std::string FileSystem::fullPathFor(const std::string& name) const {
     {
         const std::lock_guard<std::mutex> lock(resolvedMutex_);
         if (auto found = resolved_.find(name); found != resolved_.end()) {
-            if (isRegularFileAt(found->second)) {
+            if (fixed_ || isRegularFileAt(found->second)) {
                 return found->second;
             }
             resolved_.erase(found);  // gone since: searched afresh below
         }
     }
     std::string path = searchFor(name);
-    if (!path.empty()) {
+    if (!path.empty() || fixed_) {
         const std::lock_guard<std::mutex> lock(resolvedMutex_);
         resolved_.insert_or_assign(name, path);
     }

@@ -252,6 +252,92 @@ TEST_F(ResourcesTest, RememberedLookupsFollowTheFilesAndTheSearchPaths) {
     EXPECT_EQ(files.fullPathFor("a.txt"), inHd);
 }
 
+// With the files fixed every answer is kept as found, a miss too: the same answers a fresh
+// lookup gives, and a file gone since is still a clean failure with a line naming it.
+TEST_F(ResourcesTest, FixedFilesAreLookedUpOnce) {
+    write("res/a.txt", "res");
+    write("b.txt", "root");
+    write("deep/c.txt", "abs");
+    FileSystem& files = FileSystem::instance();
+    files.addSearchPath("res");
+    const std::vector<std::string> names = {"a.txt", "b.txt", absolute("deep/c.txt"), "none.txt",
+                                            "res/a.txt"};
+    std::vector<std::string> fresh;
+    for (const std::string& name : names) {
+        fresh.push_back(files.fullPathFor(name));
+    }
+    ASSERT_EQ(fresh[0], absolute("res/a.txt"));
+    ASSERT_EQ(fresh[3], "");
+
+    files.setFilesFixed(true);
+    EXPECT_TRUE(files.filesFixed());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i] + " pass " + std::to_string(pass));
+            EXPECT_EQ(files.fullPathFor(names[i]), fresh[i]);
+            EXPECT_EQ(files.exists(names[i]), !fresh[i].empty());
+        }
+    }
+    logs->lines.clear();
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(files.readFile("none.txt"), std::nullopt);
+        EXPECT_EQ(files.readFile("a.txt"), "res");
+    }
+    EXPECT_EQ(logs->count("file not found: none.txt"), 2u) << "every failed read says so";
+    EXPECT_EQ(warnings(), 2u);
+
+    // The disk changes under the kept answers: a kept miss stays a miss, a kept file that went
+    // fails its read cleanly, and forgetting looks again.
+    write("none.txt", "late");
+    std::error_code ignored;
+    fs::remove(fs::path(dataDir) / "res/a.txt", ignored);
+    write("a.txt", "root a");
+    logs->lines.clear();
+    EXPECT_EQ(files.fullPathFor("none.txt"), "");
+    EXPECT_EQ(files.readFile("a.txt"), std::nullopt);
+    EXPECT_EQ(logs->count("could not open " + absolute("res/a.txt")), 1u);
+    EXPECT_EQ(warnings(), 1u);
+    const uint64_t before = files.generation();
+    files.forgetResolvedPaths();
+    EXPECT_NE(files.generation(), before);
+    EXPECT_EQ(files.readFile("none.txt"), "late");
+    EXPECT_EQ(files.readFile("a.txt"), "root a");
+
+    // New search paths and leaving the fixed files both drop the kept answers.
+    fs::remove(fs::path(dataDir) / "none.txt", ignored);
+    files.addSearchPath("hd");
+    EXPECT_EQ(files.fullPathFor("none.txt"), "");
+    write("none.txt", "again");
+    files.setFilesFixed(false);
+    EXPECT_EQ(files.readFile("none.txt"), "again");
+    fs::remove(fs::path(dataDir) / "a.txt", ignored);
+    EXPECT_EQ(files.fullPathFor("a.txt"), "") << "not fixed: a kept file is checked again";
+    files.setFilesFixed(true);
+    files.reset();
+    EXPECT_FALSE(files.filesFixed());
+}
+
+// A shared tree of fixed files is the same tree until the file system forgets, then the file's
+// present version.
+TEST_F(ResourcesTest, SharedPropertyListOfFixedFilesIsKeptUntilForgotten) {
+    write("res/s.plist", plist("<dict><key>a</key><string>b</string></dict>"));
+    FileSystem& files = FileSystem::instance();
+    files.addSearchPath("res");
+    files.setFilesFixed(true);
+    const auto first = engine::sharedPropertyList("s.plist");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(engine::sharedPropertyList("s.plist"), first);
+    write("res/s.plist", plist("<dict><key>a</key><string>changed one</string></dict>"));
+    EXPECT_EQ(engine::sharedPropertyList("s.plist"), first);
+    files.forgetResolvedPaths();
+    const auto second = engine::sharedPropertyList("s.plist");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->stringFor("a"), "changed one");
+    EXPECT_EQ(engine::sharedPropertyList("s.plist"), second);
+    EXPECT_EQ(engine::sharedPropertyList("q.plist"), nullptr);
+    EXPECT_EQ(logs->count("file not found: q.plist"), 1u);
+}
+
 TEST_F(ResourcesTest, ReadsFilesByteForByte) {
     std::string bytes = "line\r\nnul\0byte\xff\x80"s;
     while (bytes.size() < 100000) {  // longer than one read chunk

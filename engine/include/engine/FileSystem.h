@@ -13,8 +13,15 @@
 // searched for afresh; misses are not remembered, so a file that appears later is found. What a
 // remembered name does not notice is a file of that name appearing in an earlier search path:
 // call forgetResolvedPaths() after changing the files under the search paths.
+//
+// An installed game's asset pack does not change while the game runs: setFilesFixed(true) says
+// so, and then every answer, a miss too, is kept as it was found without asking the disk again
+// (one lookup of each name, not one per effect made), until the next forgetResolvedPaths() or
+// change of the root or the search paths. Reading a kept name still opens the file, and a file
+// gone since fails that read with its own log line.
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +46,13 @@ class FileSystem {
     void reset();
     // Drops every remembered lookup; the next lookup of each name searches again.
     void forgetResolvedPaths();
+    // Whether the files under the root stay as they are while this runs (see above). reset()
+    // sets it back to false.
+    void setFilesFixed(bool fixed);
+    bool filesFixed() const { return fixed_; }
+    // Counts the times the remembered lookups were dropped: what was learnt of a file under an
+    // earlier count may be stale.
+    uint64_t generation() const;
 
     // The absolute, normalised path of the first match, or "" when the file is nowhere. Only
     // regular files match (a folder of that name does not). An empty name, or one with a NUL
@@ -66,9 +80,12 @@ class FileSystem {
 
     std::string root_ = ".";
     std::vector<std::string> searchPaths_;  // in search order; never holds ""
-    // Name -> full path of lookups that found a file. Guarded: a loader thread looks up too.
+    bool fixed_ = false;
+    // Name -> full path of lookups that found a file ("" for a miss, kept only while the files
+    // are fixed). Guarded: a loader thread looks up too.
     mutable std::mutex resolvedMutex_;
     mutable std::unordered_map<std::string, std::string> resolved_;
+    uint64_t generation_ = 0;  // guarded by resolvedMutex_
 };
 
 }  // namespace engine
