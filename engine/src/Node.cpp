@@ -373,6 +373,13 @@ void Node::unscheduleUpdate() {
     Stage::instance().scheduler().unscheduleUpdate(this);
 }
 
+void Node::setStepResting(bool resting) {
+    if (stepIsResting() != resting) {
+        markStepResting(resting);
+        Stage::instance().scheduler().setStepResting(this, resting);
+    }
+}
+
 void Node::update(float) {}
 
 void Node::schedule(TimerCallback callback, std::string_view key, float interval, unsigned repeat,

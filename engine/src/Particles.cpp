@@ -318,6 +318,7 @@ void ParticleSystem::setTotalParticles(std::size_t total) {
     pendingSteps_.clear();
     count_ = 0;
     settings_.maxParticles = static_cast<int>(total);
+    noteResting();
 }
 
 void ParticleSystem::setEmissionRate(float rate) {
@@ -340,6 +341,7 @@ void ParticleSystem::setDuration(float seconds) {
 void ParticleSystem::stopSystem() {
     active_ = false;
     emitCounter_ = 0.0;
+    noteResting();
 }
 
 void ParticleSystem::resetSystem() {
@@ -347,6 +349,7 @@ void ParticleSystem::resetSystem() {
     elapsed_ = 0.0;
     emitCounter_ = 0.0;
     count_ = 0;
+    noteResting();
 }
 
 void ParticleSystem::onEnter() {
@@ -378,7 +381,9 @@ void ParticleSystem::update(float dt) {
     if (autoRemove_ && !active_ && count_ == 0 && getParent() != nullptr) {
         // The scheduler holds this node while its step runs, so removing it here is safe.
         removeFromParentAndCleanup(true);
+        return;
     }
+    noteResting();
 }
 
 void ParticleSystem::emit(float activeSeconds) {

@@ -52,7 +52,10 @@ void Scheduler::addStep(Ref* target, Callback callback, Step step, bool paused, 
     entry->paused = paused;
     entry->addedInTick = tickCount_;
     entry->priority = priority;
-    ++live_[target];
+    entry->resting = target != nullptr && target->stepIsResting();
+    Live& live = live_[target];
+    ++live.entries;
+    live.step = entry.get();
     if (updates_.empty() || updates_.back()->priority <= priority) {
         updates_.push_back(std::move(entry));
     } else if (ticking_ > 0) {
@@ -84,7 +87,13 @@ void Scheduler::markRemoved(Entry& e) {
     e.removed = true;
     sweepDue_ = true;
     const auto it = live_.find(e.target);
-    if (it != live_.end() && --it->second == 0) {
+    if (it == live_.end()) {
+        return;
+    }
+    if (it->second.step == &e) {
+        it->second.step = nullptr;
+    }
+    if (--it->second.entries == 0) {
         live_.erase(it);
     }
 }
@@ -102,9 +111,15 @@ void Scheduler::unscheduleUpdate(Ref* target) {
 }
 
 bool Scheduler::hasUpdate(const Ref* target) const {
-    return hasEntries(target) &&
-           std::any_of(updates_.begin(), updates_.end(),
-                       [&](const EntryPtr& e) { return e->target == target && !e->removed; });
+    const auto it = live_.find(target);
+    return it != live_.end() && it->second.step != nullptr;
+}
+
+void Scheduler::setStepResting(const Ref* target, bool resting) {
+    const auto it = live_.find(target);
+    if (it != live_.end() && it->second.step != nullptr) {
+        it->second.step->resting = resting;
+    }
 }
 
 std::vector<const Ref*> Scheduler::stepOrder() const {
@@ -150,7 +165,7 @@ void Scheduler::schedule(Ref* target, std::string_view key, Callback callback, f
     entry->delayDone = entry->delay <= 0.0f;
     entry->paused = paused;
     entry->addedInTick = tickCount_;
-    ++live_[target];
+    ++live_[target].entries;
     timers_.push_back(std::move(entry));
 }
 
@@ -280,7 +295,7 @@ void Scheduler::runList(std::vector<EntryPtr>& list, float dt, bool timers) {
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count && i < list.size(); ++i) {
         Entry& e = *list[i];
-        if (e.removed || e.paused || e.addedInTick == tickCount_) {
+        if (e.removed || e.paused || e.resting || e.addedInTick == tickCount_) {
             continue;
         }
         if (!timers) {

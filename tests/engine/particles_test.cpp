@@ -381,6 +381,52 @@ TEST_F(ParticlesTest, AutoRemoveTakesAFinishedSystemOffItsParent) {
     EXPECT_EQ(kept->getParent(), scene);
     EXPECT_FALSE(kept->isActive());
     EXPECT_EQ(scene->getChildrenCount(), 1u);
+    // A system idle for a while that is then told to go goes at its next step.
+    step(5);
+    kept->setAutoRemoveOnFinish(true);
+    step();
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+// An idle system waits for its next burst without being stepped; whatever way it comes back
+// (restarted in place, moved to another parent, restarted off the scene and then added), it
+// plays the whole burst.
+TEST_F(ParticlesTest, AnIdleSystemPlaysItsNextBurstHoweverItComesBack) {
+    enum class Back { InPlace, MovedThenRestarted, RestartedThenAdded };
+    for (const Back back : {Back::InPlace, Back::MovedThenRestarted, Back::RestartedThenAdded}) {
+        SCOPED_TRACE(static_cast<int>(back));
+        engine::Node* holder = engine::Node::create();
+        scene->addChild(holder);
+        ParticleSystem* system = addSystem(still(50, 100, 0.1f, 0.2f), holder);
+        ASSERT_NE(system, nullptr);
+        step(30);
+        ASSERT_FALSE(system->isActive());
+        step(10);
+        engine::RefPtr<ParticleSystem> keep(system);
+        switch (back) {
+            case Back::InPlace:
+                system->resetSystem();
+                break;
+            case Back::MovedThenRestarted:
+                system->removeFromParentAndCleanup(true);
+                step();
+                scene->addChild(system);
+                system->resetSystem();
+                break;
+            case Back::RestartedThenAdded:
+                system->removeFromParentAndCleanup(true);
+                system->resetSystem();
+                step();
+                holder->addChild(system);
+                break;
+        }
+        step(6);
+        EXPECT_EQ(system->getParticleCount(), 10u);
+        step(30);
+        EXPECT_FALSE(system->isActive());
+        system->removeFromParentAndCleanup(true);
+        holder->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(ParticlesTest, LiveParticlesStayWhereTheirPositionTypeKeepsThem) {

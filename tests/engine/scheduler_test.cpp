@@ -89,6 +89,38 @@ TEST_F(SchedulerTest, StepsRunInRegistrationOrderAndKeepTheirPlaceWhenPaused) {
     EXPECT_EQ(frame(), "mch") << "a step registered again goes to the end";
 }
 
+// A resting step is passed by where it stands; the mark stays with the node, so a step it
+// registers later rests from the start.
+TEST_F(SchedulerTest, ARestingStepIsPassedByAndKeepsItsPlace) {
+    Stepper* a = add("a");
+    Stepper* b = add("b");
+    Stepper* c = add("c");
+    a->scheduleUpdate();
+    b->scheduleUpdate();
+    c->scheduleUpdate();
+    b->setStepResting(true);
+    EXPECT_EQ(frame(), "ac");
+    b->setStepResting(false);
+    EXPECT_EQ(frame(), "abc") << "woken in its old place";
+
+    b->setStepResting(true);
+    b->unscheduleUpdate();
+    b->scheduleUpdate();
+    EXPECT_EQ(frame(), "ac") << "registered again while resting";
+    b->setStepResting(false);
+    EXPECT_EQ(frame(), "acb");
+
+    Stepper* d = add("d");
+    d->setStepResting(true);
+    d->scheduleUpdate();
+    EXPECT_EQ(frame(), "acb") << "marked before it had a step";
+    d->pause();
+    d->setStepResting(false);
+    EXPECT_EQ(frame(), "acb") << "woken but paused";
+    d->resume();
+    EXPECT_EQ(frame(), "acbd");
+}
+
 TEST_F(SchedulerTest, StepsAddedOrRemovedDuringATickTakeEffectPredictably) {
     Stepper* a = add("a");
     Stepper* b = add("b");

@@ -160,6 +160,9 @@ class Node : public Ref {
     // same priority registered so far, before those of a higher one.
     void scheduleUpdate(int priority = 0);
     void unscheduleUpdate();
+    // For a node whose update() is sure to do nothing for now: its step is passed by without a
+    // call until it is woken (false). It must wake before anything would make the step work.
+    void setStepResting(bool resting);
     virtual void update(float dt);
 
     using TimerCallback = std::function<void(float)>;

@@ -158,7 +158,10 @@ class ParticleSystem : public Node {
 
     // When set, a system that has stopped and whose last particle died removes itself from its
     // parent (with clean-up). Off by default.
-    void setAutoRemoveOnFinish(bool on) { autoRemove_ = on; }
+    void setAutoRemoveOnFinish(bool on) {
+        autoRemove_ = on;
+        noteResting();
+    }
     bool isAutoRemoveOnFinish() const { return autoRemove_; }
 
     // The texture of every particle; nullptr draws nothing.
@@ -221,6 +224,9 @@ class ParticleSystem : public Node {
     static void moveParticle(Particle& p, const Step& step);
     // The origin of a new particle in the space of the position type.
     Vec2 birthOrigin() const;
+    // An idle system's step does nothing (unless the system is to remove itself): it rests
+    // until a restart.
+    void noteResting() { setStepResting(!active_ && count_ == 0 && !autoRemove_); }
 
     ParticleSettings settings_;
     std::string file_;  // "" when built from settings

@@ -39,13 +39,21 @@ class Ref {
     // Set by the notification centre so that destruction removes the object's observers.
     void markObserving() { observing_ = true; }
 
+    // Whether this object's per-frame step would do nothing now (see
+    // Scheduler::setStepResting): most of a run's particle systems wait idle for their next burst.
+    bool stepIsResting() const { return stepResting_; }
+
   protected:
     Ref() = default;
     virtual ~Ref();
 
+    // Only the mark; Node::setStepResting tells the scheduler too.
+    void markStepResting(bool resting) { stepResting_ = resting; }
+
   private:
     unsigned refCount_ = 1;
     bool observing_ = false;
+    bool stepResting_ = false;
 };
 
 // Owns one reference of each object added to it until `drain()`.

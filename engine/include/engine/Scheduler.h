@@ -55,6 +55,10 @@ class Scheduler {
     void scheduleUpdate(Ref* target, Step step, bool paused, int priority = 0);
     void unscheduleUpdate(Ref* target);
     bool hasUpdate(const Ref* target) const;
+    // The target's per-frame step would do nothing for now: it keeps its place in the order and
+    // is passed by, without a call, until it is woken (false). A step registered later takes the
+    // target's own mark (Ref::stepIsResting), so set both through Node::setStepResting.
+    void setStepResting(const Ref* target, bool resting);
 
     // A timer: fires after `delay`, then every `interval` seconds (0: every tick), `repeat` + 1
     // times in all. A timer fires at most once per tick; after a long frame it fires once and
@@ -94,7 +98,8 @@ class Scheduler {
         bool running = false;
         bool hasNext = false;
         bool delayDone = false;
-        int priority = 0;  // per-frame steps only
+        bool resting = false;  // per-frame steps only
+        int priority = 0;      // per-frame steps only
         float interval = 0.0f;
         unsigned repeat = 0;
         float delay = 0.0f;
@@ -137,7 +142,11 @@ class Scheduler {
     // Entries not removed, by target, so that the many nodes without any (the track's boxes,
     // which come and go every frame) cost no walk of the lists when they enter, leave or are
     // cleaned up. Only looked up, never walked: its order does not matter.
-    std::unordered_map<const Ref*, unsigned> live_;
+    struct Live {
+        unsigned entries = 0;
+        Entry* step = nullptr;  // the per-frame step, if any
+    };
+    std::unordered_map<const Ref*, Live> live_;
 };
 
 }  // namespace engine
