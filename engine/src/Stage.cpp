@@ -39,13 +39,16 @@ void Stage::stepFrame(float dt) {
     totalTime_ += dt;
     deliverInput();
 
-    std::vector<std::function<void()>> callbacks;
-    {
-        std::lock_guard<std::mutex> lock(mainThreadMutex_);
-        std::swap(callbacks, mainThread_);
-    }
-    for (auto& fn : callbacks) {
-        fn();
+    if (mainThreadWaiting_.load(std::memory_order_acquire)) {
+        std::vector<std::function<void()>> callbacks;
+        {
+            std::lock_guard<std::mutex> lock(mainThreadMutex_);
+            std::swap(callbacks, mainThread_);
+            mainThreadWaiting_.store(false, std::memory_order_relaxed);
+        }
+        for (auto& fn : callbacks) {
+            fn();
+        }
     }
 
     scheduler_.tick(dt);
@@ -151,6 +154,7 @@ void Stage::deliverInput() {
 void Stage::runOnMainThread(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(mainThreadMutex_);
     mainThread_.push_back(std::move(fn));
+    mainThreadWaiting_.store(true, std::memory_order_release);
 }
 
 void Stage::reset() {
@@ -165,6 +169,7 @@ void Stage::reset() {
     {
         std::lock_guard<std::mutex> lock(mainThreadMutex_);
         mainThread_.clear();
+        mainThreadWaiting_.store(false, std::memory_order_relaxed);
     }
     actions_.clear();
     events_.clear();

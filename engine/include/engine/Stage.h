@@ -12,6 +12,7 @@
 //      without a backend the list is still built, for tests that read it.
 // While the frame loop is stopped (the app is in the background), mainLoop does nothing.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,6 +130,8 @@ class Stage {
     std::vector<QueuedInput> inputBatch_;  // the input being delivered this frame
     std::mutex mainThreadMutex_;
     std::vector<std::function<void()>> mainThread_;
+    // Whether mainThread_ may hold callbacks: a frame with none takes no lock.
+    std::atomic<bool> mainThreadWaiting_{false};
 
     Scheduler scheduler_;
     ActionManager actions_;
