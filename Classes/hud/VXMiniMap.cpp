@@ -52,6 +52,7 @@ void VXMiniMap::initUI() {
         powerBar->setPosition(420.0f, h - 438.0f);
         addChild(powerBar, 0);
     }
+    shownPercent_ = engine::saturatingInt(powerPercent);
     powerLabel = engine::CharMapLabel::create(percentText(powerPercent), "game/hero.png",
                                               kGlyphWidth, kGlyphHeight, kFirstGlyph);
     if (powerLabel != nullptr) {
@@ -75,7 +76,9 @@ void VXMiniMap::updatePowerBar(float delta) {
     if (powerBar != nullptr) {
         powerBar->setPercentage(powerPercent);
     }
-    if (powerLabel != nullptr) {
+    const int percent = engine::saturatingInt(powerPercent);
+    if (powerLabel != nullptr && percent != shownPercent_) {
+        shownPercent_ = percent;
         powerLabel->setString(percentText(powerPercent));
     }
 }

@@ -28,4 +28,8 @@ class VXMiniMap : public engine::Layer {
 
   protected:
     ~VXMiniMap() override = default;
+
+  private:
+    // The whole percent the label shows: the fill changes every frame, its text seldom.
+    int shownPercent_ = 0;
 };

@@ -464,15 +464,25 @@ bool BitmapFont::init(const std::string& fntName) {
     for (const auto& [key, amount] : parsed->kernings) {
         kernings_[key] = amount;
     }
+    for (uint32_t code = 0; code < ascii_.size(); ++code) {
+        const auto it = glyphs_.find(code);
+        ascii_[code] = it == glyphs_.end() ? nullptr : &it->second;
+    }
     return true;
 }
 
 const BitmapGlyph* BitmapFont::glyph(uint32_t code) const {
+    if (code < ascii_.size()) {
+        return ascii_[code];
+    }
     const auto it = glyphs_.find(code);
     return it == glyphs_.end() ? nullptr : &it->second;
 }
 
 float BitmapFont::kerning(uint32_t first, uint32_t second) const {
+    if (kernings_.empty()) {
+        return 0.0f;
+    }
     const auto it = kernings_.find(pairKey(first, second));
     return it == kernings_.end() ? 0.0f : it->second;
 }

@@ -14,6 +14,7 @@
 // Text is UTF-8; bytes that are no valid UTF-8 stand for U+FFFD. Lines break at '\n' only; an
 // empty text is one empty line.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -76,8 +77,11 @@ class BitmapFont : public Ref {
     float lineHeight_ = 0;  // > 0 after init
     float base_ = 0;
     std::unordered_map<uint32_t, BitmapGlyph> glyphs_;  // by code point
-    std::unordered_map<uint64_t, float> kernings_;      // (first << 32 | second) -> amount
-    std::vector<RefPtr<Texture>> pages_;                // never empty after init
+    // The glyphs of the first 128 code points (digits above all, which the HUD sets every few
+    // frames) without a search; nullptr where the font lacks one. Point into glyphs_.
+    std::array<const BitmapGlyph*, 128> ascii_{};
+    std::unordered_map<uint64_t, float> kernings_;  // (first << 32 | second) -> amount
+    std::vector<RefPtr<Texture>> pages_;            // never empty after init
 };
 
 // Every bitmap font read so far, by full path, retained until cleared.
