@@ -586,10 +586,15 @@ int play(const Options& o, Prepared& p) {
     SessionConfig config = sessionConfig(o, p.replay);
     config.dataDir = p.data->path();
     config.resRoot = p.resRoot;
-    std::unique_ptr<TtfText> text = std::make_unique<TtfText>();
     SoftRenderer renderer(static_cast<int>(kDesignSize.width),
                           static_cast<int>(kDesignSize.height));
-    renderer.setTextRasterizer(text.get());
+    // Headless, only the screenshots are drawn: without any, no text is ever set and the font
+    // (a large file to open and index) is not needed.
+    std::unique_ptr<TtfText> text;
+    if (!o.headless || !o.screenshots.empty() || !o.sceneShots.empty()) {
+        text = std::make_unique<TtfText>();
+        renderer.setTextRasterizer(text.get());
+    }
     config.renderer = &renderer;
     if (!o.headless && !o.mute) {
         config.audio = front::SdlAudio::open();
