@@ -671,6 +671,11 @@ std::shared_ptr<const ArmatureData> ArmatureLibrary::findShared(const std::strin
 
 void ArmatureLibrary::waitForLoader() {
     Impl& impl = *impl_;
+    // Every load queued has come back (its completion ran on this thread): nothing is on its
+    // way, and the frames of play, which queue none, take no lock.
+    if (impl.pending.empty()) {
+        return;
+    }
     std::unique_lock<std::mutex> lock(impl.mutex);
     impl.idle.wait(lock,
                    [&impl] { return impl.stopping || (impl.jobs.empty() && impl.reading == 0); });
