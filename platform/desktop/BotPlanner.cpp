@@ -358,6 +358,26 @@ Planner::Outcome Planner::rollout(int depth, const Node& from, int k0, sim::Inpu
     Outcome out;
     out.end = to_;
     out.trouble = to_;
+    out.merged = to_;
+    // The first level's try plays the kept moves, every other try none after its first: two
+    // tries of a level past `first` in the same state go the same way from there on.
+    const int id = depth > 0 ? static_cast<int>(tries_.size()) : -1;
+    if (depth > 0) {
+        tries_.emplace_back();
+    }
+    const auto finish = [&]() {
+        if (out.merged == to_) {
+            const bool survives = out.end >= to_ || out.cut;
+            const int end = out.cut ? out.end : survives ? to_ : out.end + 1;
+            const Node& last = trail[static_cast<std::size_t>(end)];
+            out.lands = survives && (last.flies || last.hero.onLand);
+            out.blocked = last.blockedFrames;
+        }
+        if (id >= 0) {
+            tries_[static_cast<std::size_t>(id)] = out;
+        }
+        return out;
+    };
     Node node = from;
     for (int k = k0; k < to_; ++k) {
         trail[static_cast<std::size_t>(k)] = node;
@@ -391,26 +411,43 @@ Planner::Outcome Planner::rollout(int depth, const Node& from, int k0, sim::Inpu
             } else {
                 out.end = k;
             }
-            return out;
+            return finish();
         }
         // Well past its trouble a try has told what it can: whether the trouble is survived.
         if (out.trouble < to_ && k >= out.trouble + kPastTrouble) {
             trail[static_cast<std::size_t>(k) + 1] = node;
             out.end = k + 1;
             out.cut = true;
-            return out;
+            return finish();
+        }
+        // Met with an earlier try's state before either got into trouble: it goes on as that
+        // one went, and the search has been there already.
+        int theirBlocked = 0;
+        const int other = out.trouble == to_ && id >= 0
+                              ? metBefore(depth, k + 1, node, id, node.blockedFrames, theirBlocked)
+                              : -1;
+        if (other >= 0) {
+            const Outcome& o = tries_[static_cast<std::size_t>(other)];
+            trail[static_cast<std::size_t>(k) + 1] = node;
+            out.end = o.end;
+            out.trouble = std::max(k0, o.trouble);
+            out.slideFirst = o.slideFirst;
+            out.cut = o.cut;
+            out.merged = k + 1;
+            out.lands = o.lands;
+            out.blocked = node.blockedFrames + o.blocked - theirBlocked;
+            return finish();
         }
     }
     trail[static_cast<std::size_t>(to_)] = node;
-    return out;
+    return finish();
 }
 
 void Planner::keep(int depth, const Outcome& outcome) {
     // A try cut short after its trouble is taken to live on (it had lived through it so far).
     const bool survives = outcome.end >= to_ || outcome.cut;
     const int end = outcome.cut ? outcome.end : survives ? to_ : outcome.end + 1;
-    const Node& last = trail_[static_cast<std::size_t>(depth)][static_cast<std::size_t>(end)];
-    const bool lands = survives && (last.flies || last.hero.onLand);
+    const bool lands = outcome.lands;
     const bool clean = outcome.trouble >= to_;
     // Alive first, then free of trouble, then trouble as late as may be, landed, least held back.
     bool better = !haveBest_;
@@ -428,7 +465,7 @@ void Planner::keep(int depth, const Outcome& outcome) {
         } else if (lands != bestLands_) {
             better = lands;
         } else {
-            better = last.blockedFrames < bestBlocked_;
+            better = outcome.blocked < bestBlocked_;
         }
     }
     if (!better) {
@@ -437,7 +474,7 @@ void Planner::keep(int depth, const Outcome& outcome) {
     haveBest_ = true;
     bestOutcome_ = outcome;
     bestLands_ = lands;
-    bestBlocked_ = last.blockedFrames;
+    bestBlocked_ = outcome.blocked;
     bestDepth_ = depth;
     // Only the moves are kept; the plan is played out once the search is over.
     bestSteps_ = kept_;
@@ -445,13 +482,17 @@ void Planner::keep(int depth, const Outcome& outcome) {
     bestEnd_ = end;
 }
 
-bool Planner::seenBefore(int depth, int k, const Node& node) {
+namespace {
+
+uint64_t mix(uint64_t a, int64_t b) {
+    a ^= static_cast<uint64_t>(b) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2);
+    return a;
+}
+
+// A state of a try as a hash, close enough to behave the same over a look ahead: a quarter
+// pixel, a few pixels a second.
+uint64_t stateKey(int depth, int k, const TrackRun& node) {
     const sim::Hero& h = node.hero;
-    // Close enough to behave the same over a look ahead: a quarter pixel, a few pixels a second.
-    auto mix = [](uint64_t a, int64_t b) {
-        a ^= static_cast<uint64_t>(b) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2);
-        return a;
-    };
     uint64_t key = 1469598103934665603ull;
     key = mix(key, depth);
     key = mix(key, k);
@@ -465,8 +506,14 @@ bool Planner::seenBefore(int depth, int k, const Node& node) {
                        (node.jumpReleaseAt > k ? 64 : 0));
     key = mix(key, node.removedCount);
     key = mix(key, static_cast<int64_t>(node.extraShift));
+    return key;
+}
+
+}  // namespace
+
+bool Planner::seenBefore(int depth, int k, const Node& node) {
     // The slot's pass number rides in the low bits, so a new pass needs no clearing.
-    key = (key & ~uint64_t{0xffff}) | pass_;
+    const uint64_t key = (stateKey(depth, k, node) & ~uint64_t{0xffff}) | pass_;
     const std::size_t mask = seen_.size() - 1;
     for (std::size_t i = static_cast<std::size_t>(key >> 16) & mask, probes = 0; probes < 16;
          i = (i + 1) & mask, ++probes) {
@@ -481,6 +528,33 @@ bool Planner::seenBefore(int depth, int k, const Node& node) {
     return false;  // a crowded neighbourhood: try it rather than lose it
 }
 
+int Planner::metBefore(int depth, int k, const Node& node, int id, int blocked, int& theirBlocked) {
+    // Two tries go the same way only when everything that tells the rest apart is the same,
+    // the frames of a hold and the bricks set sinking included.
+    const sim::Hero& h = node.hero;
+    uint64_t key = stateKey(depth, k, node);
+    key = mix(key, node.heldFrames);
+    key = mix(key, node.sinkCount);
+    key = mix(key, h.hp * 1024 + h.hugeFrames);
+    key = mix(key, static_cast<int64_t>(h.maxLeftX * 2.0f));
+    key = (key & ~uint64_t{0xffff}) | pass_;
+    const std::size_t mask = met_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(key >> 16) & mask, probes = 0; probes < 16;
+         i = (i + 1) & mask, ++probes) {
+        if (met_[i] == key) {
+            theirBlocked = metBlocked_[i];
+            return metTry_[i];
+        }
+        if ((met_[i] & 0xffff) != pass_) {
+            met_[i] = key;
+            metTry_[i] = id;
+            metBlocked_[i] = blocked;
+            return -1;
+        }
+    }
+    return -1;
+}
+
 bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
     const Outcome out = rollout(depth, from, k0, first);
     keep(depth, out);
@@ -492,12 +566,14 @@ bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
     }
 
     const int low = std::max({depth == 0 ? k0 : k0 + 1, firstFree_, out.trouble - kDecisionWindow});
+    // Moves from where it met an earlier try are that try's, tried already.
+    const int top = std::min(out.trouble, out.merged - 1);
     sim::Input moves[5];
     // Latest first, every kStride-th frame first: most moves work over a few frames in a row,
     // so the first pass finds most ways out at a third of the cost.
-    const int perPass = (out.trouble - low + kStride) / kStride;
+    const int perPass = (top - low + kStride) / kStride;
     for (int n = 0; n < perPass * kStride; ++n) {
-        const int k = out.trouble - n / perPass - (n % perPass) * kStride;
+        const int k = top - n / perPass - (n % perPass) * kStride;
         if (k < low) {
             continue;
         }
@@ -559,6 +635,9 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     keptInput_.assign(frames, sim::Input::None);
     if (seen_.empty()) {
         seen_.assign(1u << 15, 0);
+        met_.assign(1u << 15, 0);
+        metTry_.assign(1u << 15, 0);
+        metBlocked_.assign(1u << 15, 0);
     }
     if (to_ <= from_) {
         Plan none;
@@ -580,8 +659,10 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     for (maxDepth_ = 0; !cleared && maxDepth_ <= kMaxDepth && cost_ < budget_; ++maxDepth_) {
         if (++pass_ > 0xffff) {
             std::fill(seen_.begin(), seen_.end(), 0);
+            std::fill(met_.begin(), met_.end(), 0);
             pass_ = 1;
         }
+        tries_.clear();
         cleared = search(0, start, from_, sim::Input::None);
     }
     // A way through is the path the search was on when it stopped, still in the trails; any

@@ -211,6 +211,13 @@ class Planner {
         int trouble = 0;
         bool slideFirst = false;
         bool cut = false;  // followed only some way past its trouble, alive so far
+        // Where it ran into a state an earlier try of its level had been in (in this pass)
+        // before that try's trouble: from there on it is that try, already searched; to_ if
+        // it met none.
+        int merged = 0;
+        // The end's run: landed (or flying), and frames a box held the hero back by then.
+        bool lands = false;
+        int blocked = 0;
     };
     // From `from` before frame `k0`, with `first` given in that frame and no decision after,
     // into level `depth`'s trail.
@@ -221,6 +228,10 @@ class Planner {
     void keep(int depth, const Outcome& outcome);
     // Whether the search has been at this state before (in this pass); marks it if not.
     bool seenBefore(int depth, int k, const Node& node);
+    // The try of level `depth` in this pass that was in `node`'s state before frame `k`,
+    // ahead of its trouble (-1: none, and now this try `id` was, having been held back for
+    // `blocked` frames by then).
+    int metBefore(int depth, int k, const Node& node, int id, int blocked, int& theirBlocked);
     // Makes `steps` (those from the plan's first frame on) the moves every path starts with.
     void setKept(const std::vector<PlanStep>& steps);
     // The best path as a plan, from the trails, which hold it while the search is on it.
@@ -246,6 +257,12 @@ class Planner {
     int budget_ = 0;
     std::vector<uint64_t> seen_;  // states tried: a hash, its pass in the low 16 bits
     uint64_t pass_ = 0;
+    // States the tries went through before their trouble, hashed as seen_, with the try and
+    // how long it had been held back there; and each try's outcome, by its number.
+    std::vector<uint64_t> met_;
+    std::vector<int32_t> metTry_;
+    std::vector<int32_t> metBlocked_;
+    std::vector<Outcome> tries_;
     std::vector<sim::Box> near_;  // the boxes of one frame's contact test
 };
 
