@@ -28,6 +28,8 @@ constexpr float kHeroZoneLeft = 150.0f;
 constexpr float kHeroZoneRight = 360.0f;
 constexpr float kWideZoneLeft = -40.0f;
 constexpr float kWideZoneRight = 400.0f;
+// How often a try asks whether it has met an earlier one, in frames.
+constexpr int kMeetEvery = 4;
 // Frames in a row a box may hold the hero back before the plan counts it as trouble.
 constexpr int kHoldTrouble = 4;
 
@@ -423,7 +425,9 @@ Planner::Outcome Planner::rollout(int depth, const Node& from, int k0, sim::Inpu
         // Met with an earlier try's state before either got into trouble: it goes on as that
         // one went, and the search has been there already.
         int theirBlocked = 0;
-        const int other = out.trouble == to_ && id >= 0
+        // Once met, two tries stay together: asking every kMeetEvery-th frame finds the
+        // meeting a few frames late at a fraction of the asking.
+        const int other = out.trouble == to_ && id >= 0 && (k + 1) % kMeetEvery == 0
                               ? metBefore(depth, k + 1, node, id, node.blockedFrames, theirBlocked)
                               : -1;
         if (other >= 0) {
@@ -530,25 +534,44 @@ bool Planner::seenBefore(int depth, int k, const Node& node) {
 
 int Planner::metBefore(int depth, int k, const Node& node, int id, int blocked, int& theirBlocked) {
     // Two tries go the same way only when everything that tells the rest apart is the same,
-    // the frames of a hold and the bricks set sinking included.
+    // the frames of a hold and the bricks set sinking included; as close as seenBefore counts
+    // close. This runs every few frames of every try, so the fields are packed into a few
+    // words and mixed once.
     const sim::Hero& h = node.hero;
-    uint64_t key = stateKey(depth, k, node);
-    key = mix(key, node.heldFrames);
-    key = mix(key, node.sinkCount);
-    key = mix(key, h.hp * 1024 + h.hugeFrames);
-    key = mix(key, static_cast<int64_t>(h.maxLeftX * 2.0f));
+    const auto bits = [](auto v) { return static_cast<uint64_t>(static_cast<uint32_t>(v)); };
+    const uint64_t flags = (h.jumpHeld ? 1u : 0u) | (h.slideHeld ? 2u : 0u) |
+                           (h.pendingSlide ? 4u : 0u) | (h.onLand ? 8u : 0u) |
+                           (h.shield ? 16u : 0u) | (h.huge ? 32u : 0u) |
+                           (node.jumpReleaseAt > k ? 64u : 0u);
+    const uint64_t w0 = bits(static_cast<int32_t>(h.pos.y * 4.0f)) |
+                        bits(static_cast<int32_t>(h.pos.x * 2.0f)) << 32;
+    const uint64_t w1 =
+        bits(static_cast<int32_t>(h.speed * 0.25f)) | bits(static_cast<int32_t>(h.gravity)) << 32;
+    const uint64_t w2 = (bits(k) & 0xffff) | (bits(depth) & 0xf) << 16 | flags << 20 |
+                        (bits(h.state) & 0xff) << 28 | (bits(h.jumpCount) & 0xf) << 36 |
+                        (bits(node.removedCount) & 0xff) << 40 |
+                        (bits(node.heldFrames) & 0xff) << 48 | (bits(node.sinkCount) & 0xff) << 56;
+    const uint64_t w3 =
+        bits(static_cast<int32_t>(node.extraShift)) | bits(h.hp * 1024 + h.hugeFrames) << 32;
+    const uint64_t w4 = bits(static_cast<int32_t>(h.maxLeftX * 2.0f));
+    const auto rotl = [](uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
+    uint64_t key = w0 * 0x9e3779b97f4a7c15ull ^ rotl(w1 * 0xc2b2ae3d27d4eb4full, 17) ^
+                   rotl(w2 * 0x165667b19e3779f9ull, 31) ^ rotl(w3 * 0xd6e8feb86659fd93ull, 47) ^
+                   w4 * 0xff51afd7ed558ccdull;
+    key ^= key >> 33;
+    key *= 0xc4ceb9fe1a85ec53ull;
+    key ^= key >> 29;
     key = (key & ~uint64_t{0xffff}) | pass_;
     const std::size_t mask = met_.size() - 1;
     for (std::size_t i = static_cast<std::size_t>(key >> 16) & mask, probes = 0; probes < 16;
          i = (i + 1) & mask, ++probes) {
-        if (met_[i] == key) {
-            theirBlocked = metBlocked_[i];
-            return metTry_[i];
+        Met& slot = met_[i];
+        if (slot.key == key) {
+            theirBlocked = slot.blocked;
+            return slot.id;
         }
-        if ((met_[i] & 0xffff) != pass_) {
-            met_[i] = key;
-            metTry_[i] = id;
-            metBlocked_[i] = blocked;
+        if ((slot.key & 0xffff) != pass_) {
+            slot = {key, id, blocked};
             return -1;
         }
     }
@@ -635,9 +658,7 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     keptInput_.assign(frames, sim::Input::None);
     if (seen_.empty()) {
         seen_.assign(1u << 15, 0);
-        met_.assign(1u << 15, 0);
-        metTry_.assign(1u << 15, 0);
-        metBlocked_.assign(1u << 15, 0);
+        met_.assign(1u << 15, Met{});
     }
     if (to_ <= from_) {
         Plan none;
@@ -659,7 +680,7 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     for (maxDepth_ = 0; !cleared && maxDepth_ <= kMaxDepth && cost_ < budget_; ++maxDepth_) {
         if (++pass_ > 0xffff) {
             std::fill(seen_.begin(), seen_.end(), 0);
-            std::fill(met_.begin(), met_.end(), 0);
+            std::fill(met_.begin(), met_.end(), Met{});
             pass_ = 1;
         }
         tries_.clear();

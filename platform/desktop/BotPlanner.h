@@ -257,11 +257,15 @@ class Planner {
     int budget_ = 0;
     std::vector<uint64_t> seen_;  // states tried: a hash, its pass in the low 16 bits
     uint64_t pass_ = 0;
-    // States the tries went through before their trouble, hashed as seen_, with the try and
-    // how long it had been held back there; and each try's outcome, by its number.
-    std::vector<uint64_t> met_;
-    std::vector<int32_t> metTry_;
-    std::vector<int32_t> metBlocked_;
+    // States the tries went through before their trouble (a hash, its pass in the low 16 bits,
+    // every few frames of a try), with the try and how long it had been held back there; and
+    // each try's outcome, by its number.
+    struct Met {
+        uint64_t key = 0;
+        int32_t id = 0;
+        int32_t blocked = 0;
+    };
+    std::vector<Met> met_;
     std::vector<Outcome> tries_;
     std::vector<sim::Box> near_;  // the boxes of one frame's contact test
 };
