@@ -57,7 +57,7 @@ struct BotConfig {
     int revivalsPerRun = 1;
     // Frames of the hero replica one plan may try (the look ahead's effort), and how many times
     // that a plan that dies gets.
-    int planBudget = 6000;
+    int planBudget = 3500;
     int dyingEffort = 20;
     // A player without a look ahead: it jumps and slides on what is just in front of the hero.
     bool reflex = false;
