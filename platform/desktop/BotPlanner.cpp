@@ -579,7 +579,12 @@ int Planner::metBefore(int depth, int k, const Node& node, int id, int blocked, 
 }
 
 bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
-    const Outcome out = rollout(depth, from, k0, first);
+    // The first level's try is the same in every pass and nothing else writes its trail: it
+    // is played in the first pass only.
+    if (depth == 0 && maxDepth_ == 0) {
+        root_ = rollout(depth, from, k0, first);
+    }
+    const Outcome out = depth == 0 ? root_ : rollout(depth, from, k0, first);
     keep(depth, out);
     if (out.trouble >= to_) {
         return true;

@@ -253,6 +253,7 @@ class Planner {
     int bestBlocked_ = 0;
     int bestDepth_ = 0;
     int maxDepth_ = 0;
+    Outcome root_;  // the first level's try, from the first pass
     int cost_ = 0;
     int budget_ = 0;
     std::vector<uint64_t> seen_;  // states tried: a hash, its pass in the low 16 bits
