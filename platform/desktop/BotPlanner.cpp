@@ -562,9 +562,8 @@ int Planner::metBefore(int depth, int k, const Node& node, int id, int blocked, 
     key *= 0xc4ceb9fe1a85ec53ull;
     key ^= key >> 29;
     key = (key & ~uint64_t{0xffff}) | pass_;
-    const std::size_t mask = met_.size() - 1;
-    for (std::size_t i = static_cast<std::size_t>(key >> 16) & mask, probes = 0; probes < 16;
-         i = (i + 1) & mask, ++probes) {
+    for (std::size_t i = static_cast<std::size_t>(key >> 16) & metMask_, probes = 0; probes < 16;
+         i = (i + 1) & metMask_, ++probes) {
         Met& slot = met_[i];
         if (slot.key == key) {
             theirBlocked = slot.blocked;
@@ -663,8 +662,18 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     keptInput_.assign(frames, sim::Input::None);
     if (seen_.empty()) {
         seen_.assign(1u << 15, 0);
-        met_.assign(1u << 15, Met{});
     }
+    // Room for twice the states a pass can ask about, and no more: the table is asked every
+    // few frames at random places, and one the size of the largest search's would miss the
+    // cache on nearly every ask of the common small ones.
+    std::size_t slots = 1024;
+    while (slots < 2 * static_cast<std::size_t>(budget) / kMeetEvery && slots < (1u << 16)) {
+        slots *= 2;
+    }
+    if (met_.size() < slots) {
+        met_.resize(slots);
+    }
+    metMask_ = slots - 1;
     if (to_ <= from_) {
         Plan none;
         none.from = from_;

@@ -267,6 +267,7 @@ class Planner {
         int32_t blocked = 0;
     };
     std::vector<Met> met_;
+    std::size_t metMask_ = 0;  // this search's part of met_: its first metMask_ + 1 slots
     std::vector<Outcome> tries_;
     std::vector<sim::Box> near_;  // the boxes of one frame's contact test
 };
