@@ -518,9 +518,8 @@ uint64_t stateKey(int depth, int k, const TrackRun& node) {
 bool Planner::seenBefore(int depth, int k, const Node& node) {
     // The slot's pass number rides in the low bits, so a new pass needs no clearing.
     const uint64_t key = (stateKey(depth, k, node) & ~uint64_t{0xffff}) | pass_;
-    const std::size_t mask = seen_.size() - 1;
-    for (std::size_t i = static_cast<std::size_t>(key >> 16) & mask, probes = 0; probes < 16;
-         i = (i + 1) & mask, ++probes) {
+    for (std::size_t i = static_cast<std::size_t>(key >> 16) & seenMask_, probes = 0; probes < 16;
+         i = (i + 1) & seenMask_, ++probes) {
         if (seen_[i] == key) {
             return true;
         }
@@ -660,12 +659,9 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     }
     branch_.assign(kMaxDepth + 1, PlanStep());
     keptInput_.assign(frames, sim::Input::None);
-    if (seen_.empty()) {
-        seen_.assign(1u << 15, 0);
-    }
-    // Room for twice the states a pass can ask about, and no more: the table is asked every
-    // few frames at random places, and one the size of the largest search's would miss the
-    // cache on nearly every ask of the common small ones.
+    // Room for twice the states a pass can ask about, and no more: the tables are asked at
+    // random places, and ones the size of the largest search's would miss the cache on nearly
+    // every ask of the common small ones. Meetings are asked every few frames of a try...
     std::size_t slots = 1024;
     while (slots < 2 * static_cast<std::size_t>(budget) / kMeetEvery && slots < (1u << 16)) {
         slots *= 2;
@@ -674,6 +670,15 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
         met_.resize(slots);
     }
     metMask_ = slots - 1;
+    // ... and the states moves are tried from at most once a frame of the budget.
+    slots = 4096;
+    while (slots < 2 * static_cast<std::size_t>(budget) && slots < (1u << 15)) {
+        slots *= 2;
+    }
+    if (seen_.size() < slots) {
+        seen_.resize(slots);
+    }
+    seenMask_ = slots - 1;
     if (to_ <= from_) {
         Plan none;
         none.from = from_;

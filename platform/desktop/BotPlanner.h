@@ -257,6 +257,7 @@ class Planner {
     int cost_ = 0;
     int budget_ = 0;
     std::vector<uint64_t> seen_;  // states tried: a hash, its pass in the low 16 bits
+    std::size_t seenMask_ = 0;    // this search's part of seen_, as metMask_
     uint64_t pass_ = 0;
     // States the tries went through before their trouble (a hash, its pass in the low 16 bits,
     // every few frames of a try), with the try and how long it had been held back there; and
