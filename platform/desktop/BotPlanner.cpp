@@ -363,8 +363,8 @@ Planner::Outcome Planner::rollout(int depth, const Node& from, int k0, sim::Inpu
     out.merged = to_;
     // The first level's try plays the kept moves, every other try none after its first: two
     // tries of a level past `first` in the same state go the same way from there on.
-    const int id = depth > 0 ? static_cast<int>(tries_.size()) : -1;
-    if (depth > 0) {
+    const int id = depth > 0 && meetings_ ? static_cast<int>(tries_.size()) : -1;
+    if (id >= 0) {
         tries_.emplace_back();
     }
     const auto finish = [&]() {

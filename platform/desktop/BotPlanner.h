@@ -201,6 +201,9 @@ class Planner {
     bool extend(Plan& plan, const PlanTrack& track, bool throughTrouble = false);
     // Frames simulated by the last plan() (for the benchmarks' counters).
     int lastCost() const { return cost_; }
+    // Whether a try that meets an earlier one stops there (the default). Off, every try is
+    // played to its end: the same search at a higher cost.
+    void setMeetings(bool on) { meetings_ = on; }
 
   private:
     using Node = TrackRun;
@@ -254,6 +257,7 @@ class Planner {
     int bestDepth_ = 0;
     int maxDepth_ = 0;
     Outcome root_;  // the first level's try, from the first pass
+    bool meetings_ = true;
     int cost_ = 0;
     int budget_ = 0;
     std::vector<uint64_t> seen_;  // states tried: a hash, its pass in the low 16 bits

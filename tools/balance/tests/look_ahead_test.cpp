@@ -266,6 +266,60 @@ TEST_F(TwoGaps, ARivalIsKeptUnlessTheSearchFindsBetter) {
     }
 }
 
+// A try that comes to the state an earlier try of its level was in goes the same way on, and
+// the search stops it there with that try's outcome. A search that runs to its end must then
+// find what it finds with every try played out, at a lower cost: over two gaps a jump clears
+// each, and over a gap a jump clears onto a road that ends in one none clears.
+TEST(LookAhead, TriesThatMeetFindWhatTriesPlayedOutFind) {
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        int frames;  // searched; past the fall into the wide gap
+        bool clears;
+    };
+    const Case cases[] = {
+        {"two gaps",
+         {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
+          box(world::kBoxRoad, 500.0f, -65.0f, 500.0f, 155.0f, 1),
+          box(world::kBoxRoad, 1200.0f, -65.0f, 4000.0f, 155.0f, 2)},
+         160,
+         true},
+        {"a gap too wide",
+         {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
+          box(world::kBoxRoad, 500.0f, -65.0f, 600.0f, 155.0f, 1),
+          box(world::kBoxRoad, 4000.0f, -65.0f, 500.0f, 155.0f, 2)},
+         200,
+         false},
+    };
+    constexpr int kBudget = 1 << 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop::sim::Motion motion;
+        PlanTrack t;
+        const desktop::sim::Hero hero = runner(90.0f);
+        t.build(hero, c.boxes, {}, motion, 1e6f, c.frames, kDt, kDesignSize.width);
+        TrackRun start;
+        start.hero = hero;
+        start.motion = motion;
+        desktop::Planner planner;
+        planner.setMeetings(false);
+        const desktop::Plan full = planner.plan(start, t, 0, c.frames, kBudget);
+        const int fullCost = planner.lastCost();
+        planner.setMeetings(true);
+        const desktop::Plan met = planner.plan(start, t, 0, c.frames, kBudget);
+        EXPECT_EQ(full.trouble < 0 && full.alive, c.clears);
+        EXPECT_LT(planner.lastCost(), fullCost) << "tries met";
+        EXPECT_EQ(met.trouble, full.trouble);
+        EXPECT_EQ(met.alive, full.alive);
+        EXPECT_EQ(met.end(), full.end());
+        ASSERT_EQ(met.steps.size(), full.steps.size());
+        for (std::size_t i = 0; i < met.steps.size(); ++i) {
+            EXPECT_EQ(met.steps[i].frame, full.steps[i].frame) << "move " << i;
+            EXPECT_EQ(met.steps[i].input, full.steps[i].input) << "move " << i;
+        }
+    }
+}
+
 // A run is copied for every frame the search tries, its bricks' sinks with it: from the run, a
 // copy and a run assigned over one that held other sinks, each brick stands at the same height
 // in every frame, and where it has begun to sink it stands lower.
