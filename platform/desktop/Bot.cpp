@@ -1029,7 +1029,9 @@ void Bot::steer(Session& session, VXControlLayer* control) {
         if (k == 0) {
             start.motion = track_.motion;
         }
-        // A plan that dies gets many times the effort: it is rare, and it is the end.
+        // A plan that dies gets many times the effort: it is rare, and it is the end. The
+        // effort is for finding a way to live: once a try lives through the look ahead, the
+        // search goes on only as far as a plain one would.
         const int budget = planned_ && !plan_.alive ? config_.planBudget * config_.dyingEffort
                                                     : config_.planBudget;
         // Most new trouble comes into sight at the look ahead's end, past the moves already
@@ -1052,7 +1054,7 @@ void Bot::steer(Session& session, VXControlLayer* control) {
         }
         if (!found) {
             plan_ = planner_.plan(start, track_, k, k + kHorizon, budget, {},
-                                  rival.empty() ? nullptr : &rival);
+                                  rival.empty() ? nullptr : &rival, config_.planBudget);
             ++plans_;
             planFrames_ += static_cast<uint64_t>(planner_.lastCost());
         }

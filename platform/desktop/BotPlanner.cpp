@@ -476,6 +476,7 @@ void Planner::keep(int depth, const Outcome& outcome) {
         return;
     }
     haveBest_ = true;
+    bestLives_ = outcome.end >= to_;
     bestOutcome_ = outcome;
     bestLands_ = lands;
     bestBlocked_ = outcome.blocked;
@@ -587,7 +588,7 @@ bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
     if (out.trouble >= to_) {
         return true;
     }
-    if (depth >= maxDepth_ || cost_ >= budget_) {
+    if (depth >= maxDepth_ || spent()) {
         return false;
     }
 
@@ -617,7 +618,7 @@ bool Planner::search(int depth, const Node& from, int k0, sim::Input first) {
             if (search(depth + 1, start, k, moves[i])) {
                 return true;
             }
-            if (cost_ >= budget_) {
+            if (spent()) {
                 return false;
             }
         }
@@ -639,11 +640,14 @@ void Planner::setKept(const std::vector<PlanStep>& steps) {
 }
 
 Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget,
-                   const std::vector<PlanStep>& kept, const std::vector<PlanStep>* rival) {
+                   const std::vector<PlanStep>& kept, const std::vector<PlanStep>* rival,
+                   int livingBudget) {
     track_ = &track;
     budget_ = budget;
+    livingBudget_ = livingBudget > 0 ? livingBudget : budget;
     cost_ = 0;
     haveBest_ = false;
+    bestLives_ = false;
     bestSteps_.clear();
     bestEnd_ = from;
     bestLands_ = false;
@@ -696,7 +700,7 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     setKept(kept);
     bool cleared = rival != nullptr && bestOutcome_.trouble >= to_;
     // Fewest moves first: most stretches need none or one.
-    for (maxDepth_ = 0; !cleared && maxDepth_ <= kMaxDepth && cost_ < budget_; ++maxDepth_) {
+    for (maxDepth_ = 0; !cleared && maxDepth_ <= kMaxDepth && !spent(); ++maxDepth_) {
         if (++pass_ > 0xffff) {
             std::fill(seen_.begin(), seen_.end(), 0);
             std::fill(met_.begin(), met_.end(), Met{});

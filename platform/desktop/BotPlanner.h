@@ -190,8 +190,12 @@ class Planner {
     // a plan whose extension met new trouble. With `rival` (moves from `from` on) those moves
     // are played first, as one more try, and the search's best replaces them only when it is
     // better: a search that cannot clear the trouble does not trade the plan it had for a worse.
+    // Once a try lives to `to` (through trouble or free of it; one cut short past its trouble
+    // has not) the search stops at `livingBudget` frames if that is less: a large budget is for
+    // finding a way to live at all.
     Plan plan(const TrackRun& start, const PlanTrack& track, int from, int to, int budget,
-              const std::vector<PlanStep>& kept = {}, const std::vector<PlanStep>* rival = nullptr);
+              const std::vector<PlanStep>& kept = {}, const std::vector<PlanStep>* rival = nullptr,
+              int livingBudget = 0);
     // `steps` played from `start` over frames [from, to): what a kept plan gives on a newer
     // track. It stops at the first trouble unless `throughTrouble`.
     Plan replay(const TrackRun& start, const PlanTrack& track, int from, int to,
@@ -260,6 +264,10 @@ class Planner {
     bool meetings_ = true;
     int cost_ = 0;
     int budget_ = 0;
+    int livingBudget_ = 0;
+    bool bestLives_ = false;  // the best so far lives to the end
+    // The search has spent what it may.
+    bool spent() const { return cost_ >= budget_ || (bestLives_ && cost_ >= livingBudget_); }
     std::vector<uint64_t> seen_;  // states tried: a hash, its pass in the low 16 bits
     std::size_t seenMask_ = 0;    // this search's part of seen_, as metMask_
     uint64_t pass_ = 0;

@@ -320,6 +320,71 @@ TEST(LookAhead, TriesThatMeetFindWhatTriesPlayedOutFind) {
     }
 }
 
+// A large budget is for finding a way to live at all: once a try lives to the look ahead's end
+// the search stops at its living budget. Past a plane that hits a shielded hero, the
+// untouched run lives, so with a living budget of one frame that run (into the plane) is the
+// plan, where the whole budget finds the move that clears it. Where nothing lives (a gap no jump
+// clears) the living budget stops nothing: the same search to the same end at the same cost.
+TEST(LookAhead, ALivingTryEndsTheSearchAtItsLivingBudget) {
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        bool lives;  // the untouched run lives through the stretch
+    };
+    const Case cases[] = {
+        {"a plane",
+         {box(world::kBoxRoad, -200.0f, -65.0f, 6000.0f, 155.0f, 0),
+          box(world::kBoxPlane, 1200.0f, 100.0f, 90.0f, 40.0f, 1, world::kPlaneSpeedScale)},
+         true},
+        {"a gap too wide",
+         {box(world::kBoxRoad, -200.0f, -65.0f, 500.0f, 155.0f, 0),
+          box(world::kBoxRoad, 2800.0f, -65.0f, 3000.0f, 155.0f, 1)},
+         false},
+    };
+    constexpr int kLook = 110;
+    constexpr int kBudget = 1 << 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop::sim::Motion motion;
+        PlanTrack t;
+        desktop::sim::Hero hero = runner(90.0f);
+        hero.shield = true;
+        t.build(hero, c.boxes, {}, motion, 1e6f, kLook, kDt, kDesignSize.width);
+        TrackRun start;
+        start.hero = hero;
+        start.motion = motion;
+        desktop::Planner planner;
+        // The stretch ends a few frames past the untouched run's trouble (a try followed well
+        // past its trouble is cut short, and a cut try has not lived to the end), or, where it
+        // dies, at the look ahead's end.
+        const desktop::Plan untouched = planner.replay(start, t, 0, kLook, {}, true);
+        ASSERT_GE(untouched.trouble, 0);
+        ASSERT_EQ(untouched.alive, c.lives);
+        const int to = c.lives ? untouched.trouble + 10 : kLook;
+        ASSERT_LE(to, t.horizon);
+        const desktop::Plan whole = planner.plan(start, t, 0, to, kBudget);
+        const int wholeCost = planner.lastCost();
+        const desktop::Plan living = planner.plan(start, t, 0, to, kBudget, {}, nullptr, 1);
+        EXPECT_EQ(living.alive, c.lives);
+        if (c.lives) {
+            EXPECT_TRUE(whole.alive);
+            EXPECT_EQ(whole.trouble, -1) << "a move clears the plane";
+            EXPECT_EQ(living.trouble, untouched.trouble);
+            EXPECT_TRUE(living.steps.empty());
+            EXPECT_EQ(planner.lastCost(), to) << "the untouched run alone";
+        } else {
+            EXPECT_FALSE(whole.alive);
+            EXPECT_EQ(planner.lastCost(), wholeCost);
+            EXPECT_EQ(living.end(), whole.end());
+            ASSERT_EQ(living.steps.size(), whole.steps.size());
+            for (std::size_t i = 0; i < living.steps.size(); ++i) {
+                EXPECT_EQ(living.steps[i].frame, whole.steps[i].frame) << "move " << i;
+                EXPECT_EQ(living.steps[i].input, whole.steps[i].input) << "move " << i;
+            }
+        }
+    }
+}
+
 // A run is copied for every frame the search tries, its bricks' sinks with it: from the run, a
 // copy and a run assigned over one that held other sinks, each brick stands at the same height
 // in every frame, and where it has begun to sink it stands lower.
