@@ -526,10 +526,59 @@ bool Planner::seenBefore(int depth, int k, const Node& node) {
         }
         if ((seen_[i] & 0xffff) != pass_) {
             seen_[i] = key;
+            if (++seenCount_ > seenMask_ / 2 && seenMask_ < seenMaxMask_) {
+                growSeen();
+            }
             return false;
         }
     }
     return false;  // a crowded neighbourhood: try it rather than lose it
+}
+
+void Planner::growSeen() {
+    std::vector<uint64_t> kept;
+    kept.reserve(seenCount_);
+    for (std::size_t i = 0; i <= seenMask_; ++i) {
+        if ((seen_[i] & 0xffff) == pass_) {
+            kept.push_back(seen_[i]);
+        }
+        seen_[i] = 0;
+    }
+    seenMask_ = seenMask_ * 2 + 1;
+    seenCount_ = 0;
+    for (const uint64_t key : kept) {
+        for (std::size_t i = static_cast<std::size_t>(key >> 16) & seenMask_, probes = 0;
+             probes < 16; i = (i + 1) & seenMask_, ++probes) {
+            if ((seen_[i] & 0xffff) != pass_) {
+                seen_[i] = key;
+                ++seenCount_;
+                break;
+            }
+        }
+    }
+}
+
+void Planner::growMet() {
+    std::vector<Met> kept;
+    kept.reserve(metCount_);
+    for (std::size_t i = 0; i <= metMask_; ++i) {
+        if ((met_[i].key & 0xffff) == pass_) {
+            kept.push_back(met_[i]);
+        }
+        met_[i] = Met{};
+    }
+    metMask_ = metMask_ * 2 + 1;
+    metCount_ = 0;
+    for (const Met& m : kept) {
+        for (std::size_t i = static_cast<std::size_t>(m.key >> 16) & metMask_, probes = 0;
+             probes < 16; i = (i + 1) & metMask_, ++probes) {
+            if ((met_[i].key & 0xffff) != pass_) {
+                met_[i] = m;
+                ++metCount_;
+                break;
+            }
+        }
+    }
 }
 
 int Planner::metBefore(int depth, int k, const Node& node, int id, int blocked, int& theirBlocked) {
@@ -571,6 +620,9 @@ int Planner::metBefore(int depth, int k, const Node& node, int id, int blocked, 
         }
         if ((slot.key & 0xffff) != pass_) {
             slot = {key, id, blocked};
+            if (++metCount_ > metMask_ / 2 && metMask_ < metMaxMask_) {
+                growMet();
+            }
             return -1;
         }
     }
@@ -665,24 +717,31 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
     keptInput_.assign(frames, sim::Input::None);
     // Room for twice the states a pass can ask about, and no more: the tables are asked at
     // random places, and ones the size of the largest search's would miss the cache on nearly
-    // every ask of the common small ones. Meetings are asked every few frames of a try...
-    std::size_t slots = 1024;
-    while (slots < 2 * static_cast<std::size_t>(budget) / kMeetEvery && slots < (1u << 16)) {
-        slots *= 2;
-    }
+    // every ask of the common small ones. A search that may go past its living budget starts
+    // at that budget's size and grows as it fills (most of a dying plan's searches end early).
+    // Meetings are asked every few frames of a try...
+    const auto slotsFor = [](std::size_t wanted, std::size_t least, std::size_t most) {
+        std::size_t slots = least;
+        while (slots < wanted && slots < most) {
+            slots *= 2;
+        }
+        return slots;
+    };
+    const auto most = static_cast<std::size_t>(budget);
+    const auto first = static_cast<std::size_t>(std::min(budget, livingBudget_));
+    std::size_t slots = slotsFor(2 * most / kMeetEvery, 1024, 1u << 16);
     if (met_.size() < slots) {
         met_.resize(slots);
     }
-    metMask_ = slots - 1;
+    metMaxMask_ = slots - 1;
+    metMask_ = slotsFor(2 * first / kMeetEvery, 1024, 1u << 16) - 1;
     // ... and the states moves are tried from at most once a frame of the budget.
-    slots = 4096;
-    while (slots < 2 * static_cast<std::size_t>(budget) && slots < (1u << 15)) {
-        slots *= 2;
-    }
+    slots = slotsFor(2 * most, 4096, 1u << 15);
     if (seen_.size() < slots) {
         seen_.resize(slots);
     }
-    seenMask_ = slots - 1;
+    seenMaxMask_ = slots - 1;
+    seenMask_ = slotsFor(2 * first, 4096, 1u << 15) - 1;
     if (to_ <= from_) {
         Plan none;
         none.from = from_;
@@ -706,6 +765,8 @@ Plan Planner::plan(const TrackRun& start, const PlanTrack& track, int from, int 
             std::fill(met_.begin(), met_.end(), Met{});
             pass_ = 1;
         }
+        seenCount_ = 0;
+        metCount_ = 0;
         tries_.clear();
         cleared = search(0, start, from_, sim::Input::None);
     }

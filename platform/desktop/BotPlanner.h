@@ -270,6 +270,11 @@ class Planner {
     bool spent() const { return cost_ >= budget_ || (bestLives_ && cost_ >= livingBudget_); }
     std::vector<uint64_t> seen_;  // states tried: a hash, its pass in the low 16 bits
     std::size_t seenMask_ = 0;    // this search's part of seen_, as metMask_
+    std::size_t seenMaxMask_ = 0;
+    std::size_t seenCount_ = 0;  // this pass's states in it
+    // Doubles the part of the table in use, this pass's entries moved to their new places.
+    void growSeen();
+    void growMet();
     uint64_t pass_ = 0;
     // States the tries went through before their trouble (a hash, its pass in the low 16 bits,
     // every few frames of a try), with the try and how long it had been held back there; and
@@ -280,7 +285,9 @@ class Planner {
         int32_t blocked = 0;
     };
     std::vector<Met> met_;
-    std::size_t metMask_ = 0;  // this search's part of met_: its first metMask_ + 1 slots
+    std::size_t metMask_ = 0;     // this search's part of met_: its first metMask_ + 1 slots
+    std::size_t metMaxMask_ = 0;  // as far as it may grow
+    std::size_t metCount_ = 0;
     std::vector<Outcome> tries_;
     std::vector<sim::Box> near_;  // the boxes of one frame's contact test
 };

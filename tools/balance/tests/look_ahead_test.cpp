@@ -324,7 +324,8 @@ TEST(LookAhead, TriesThatMeetFindWhatTriesPlayedOutFind) {
 // the search stops at its living budget. Past a plane that hits a shielded hero, the
 // untouched run lives, so with a living budget of one frame that run (into the plane) is the
 // plan, where the whole budget finds the move that clears it. Where nothing lives (a gap no jump
-// clears) the living budget stops nothing: the same search to the same end at the same cost.
+// clears) the living budget stops nothing: the same search to the same end at the same cost,
+// though its tables of states start at the living budget's size and grow as they fill.
 TEST(LookAhead, ALivingTryEndsTheSearchAtItsLivingBudget) {
     struct Case {
         const char* name;
@@ -342,7 +343,7 @@ TEST(LookAhead, ALivingTryEndsTheSearchAtItsLivingBudget) {
          false},
     };
     constexpr int kLook = 110;
-    constexpr int kBudget = 1 << 30;
+    constexpr int kBudget = 70000;  // a dying plan's
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         desktop::sim::Motion motion;
