@@ -977,6 +977,7 @@ void Bot::steer(Session& session, VXControlLayer* control) {
         readTrack(*map, hero, next);
         k = 0;
         search = true;
+        hopeless_ = false;
         TrackRun start;
         start.hero = hero;
         start.motion = track_.motion;
@@ -1006,13 +1007,17 @@ void Bot::steer(Session& session, VXControlLayer* control) {
         if (trackGrew || warningsChanged_) {
             // What came onto the track since is added to the table; the plan holds as far as
             // none of it comes near the hero.
-            plan_.truncate(addToTrack(*map, hero, oldEnd, trackGrew, next, k));
+            const int touched = addToTrack(*map, hero, oldEnd, trackGrew, next, k);
+            if (touched < plan_.end()) {
+                hopeless_ = false;
+            }
+            plan_.truncate(touched);
         }
         // The plan carried on to the look ahead's reach, a frame more each frame.
         const int target = std::min(track_.horizon, k + kHorizon);
         while (plan_.end() < target && plan_.trouble < 0 && planner_.extend(plan_, track_)) {
         }
-        search = plan_.trouble >= 0 && next >= nextSearch_;
+        search = plan_.trouble >= 0 && next >= nextSearch_ && !hopeless_;
         for (std::size_t i = 0; search && i < plan_.steps.size(); ++i) {
             if (plan_.steps[i].frame >= k) {
                 ahead.push_back(plan_.steps[i]);
@@ -1057,6 +1062,7 @@ void Bot::steer(Session& session, VXControlLayer* control) {
                                   rival.empty() ? nullptr : &rival, config_.planBudget);
             ++plans_;
             planFrames_ += static_cast<uint64_t>(planner_.lastCost());
+            hopeless_ = !plan_.alive && planner_.lastCost() < budget;
         }
         // A plan that lives through its trouble is searched again once the trouble is near;
         // one that dies, every few frames.

@@ -209,7 +209,10 @@ class Bot {
     Plan plan_;
     uint64_t trackBase_ = 0;  // the frame number of the track's frame 0
     bool planned_ = false;
-    uint64_t nextSearch_ = 0;     // no new search for a plan in trouble before this frame
+    uint64_t nextSearch_ = 0;  // no new search for a plan in trouble before this frame
+    // The plan dies, and the search that made it tried every way it tries from where the plan
+    // went: from the plan's later states, on the same track, it can find none either.
+    bool hopeless_ = false;
     uint64_t releaseJumpAt_ = 0;  // the frame whose start lifts the jump finger; 0: none
     uint64_t plans_ = 0;
     uint64_t planFrames_ = 0;

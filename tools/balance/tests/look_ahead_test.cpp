@@ -325,7 +325,8 @@ TEST(LookAhead, TriesThatMeetFindWhatTriesPlayedOutFind) {
 // untouched run lives, so with a living budget of one frame that run (into the plane) is the
 // plan, where the whole budget finds the move that clears it. Where nothing lives (a gap no jump
 // clears) the living budget stops nothing: the same search to the same end at the same cost,
-// though its tables of states start at the living budget's size and grow as they fill.
+// though its tables of states start at the living budget's size and grow as they fill; and a
+// search that tried every way there finds none from the states its plan goes through.
 TEST(LookAhead, ALivingTryEndsTheSearchAtItsLivingBudget) {
     struct Case {
         const char* name;
@@ -381,6 +382,19 @@ TEST(LookAhead, ALivingTryEndsTheSearchAtItsLivingBudget) {
             for (std::size_t i = 0; i < living.steps.size(); ++i) {
                 EXPECT_EQ(living.steps[i].frame, whole.steps[i].frame) << "move " << i;
                 EXPECT_EQ(living.steps[i].input, whole.steps[i].input) << "move " << i;
+            }
+            // A search that tried every way it tries and found none to live finds none either
+            // from the states its plan goes through (where a bot that follows it will be): the
+            // bot searches a hopeless plan once.
+            constexpr int kUnbounded = 1 << 30;
+            const desktop::Plan hopeless = planner.plan(start, t, 0, to, kUnbounded);
+            ASSERT_LT(planner.lastCost(), kUnbounded);
+            ASSERT_FALSE(hopeless.alive);
+            for (const int k : {10, 30, 50}) {
+                ASSERT_LT(k, hopeless.end());
+                const TrackRun& there =
+                    hopeless.runs[static_cast<std::size_t>(k - 1 - hopeless.from)];
+                EXPECT_FALSE(planner.plan(there, t, k, to, kUnbounded).alive) << "from " << k;
             }
         }
     }
