@@ -109,14 +109,12 @@ void fillEachPixel(Image& image, const Cover& area, float width, float height, S
 // way only (each step of the transform's sum rounds the same way for every pixel), so the
 // centres inside make one stretch. Its ends are estimated from the transform a pixel wide of the
 // mark, then trimmed by the per-pixel test itself; a row whose stretch is not pinned down that
-// way (nothing inside the estimate, or the test passing just past it) is walked whole.
-template <typename Shade>
-void fillSpans(Image& image, const Cover& area, float width, float height, Shade&& shade) {
+// way (nothing inside the estimate, or the test passing just past it) is walked whole. Calls
+// `row(y, first, last)` with columns that hold every centre inside on that row; the caller still
+// tests each pixel, as a row walked whole holds pixels outside.
+template <typename Row>
+void forEachSpan(const Cover& area, float width, float height, Row&& row) {
     const engine::Transform& m = area.toLocal;
-    if (!finite(m)) {
-        fillEachPixel(image, area, width, height, shade);
-        return;
-    }
     const auto local = [&](int x, int y) {
         return m.apply({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
     };
@@ -168,14 +166,27 @@ void fillSpans(Image& image, const Cover& area, float width, float height, Shade
             first = area.x0;
             last = area.x1;
         }
+        row(y, first, last);
+    }
+}
+
+template <typename Shade>
+void fillSpans(Image& image, const Cover& area, float width, float height, Shade&& shade) {
+    const engine::Transform& m = area.toLocal;
+    if (!finite(m)) {
+        fillEachPixel(image, area, width, height, shade);
+        return;
+    }
+    forEachSpan(area, width, height, [&](int y, int first, int last) {
         for (int x = first; x < last; ++x) {
-            const engine::Vec2 p = local(x, y);
-            if (!inside(p)) {
+            const engine::Vec2 p =
+                m.apply({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+            if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < width && p.y < height)) {
                 continue;
             }
             shade(image.pixel(x, y), p.x, p.y);
         }
-    }
+    });
 }
 
 // Every pixel through the full inverse transform for the reference path, else row by row.
@@ -444,6 +455,75 @@ struct QuadMapping {
     }
 };
 
+// A texel tinted by the command's colour, then blended or added, without a test for a clear
+// texel: one that is clear gives div255(below * 255), or adds nothing, which is the pixel as it
+// was (the picture is opaque throughout, so its alpha byte is 255 already).
+template <QuadMode mode>
+inline void shadeTexelEvenIfClear(uint8_t* dst, const uint8_t* t, engine::Color4 tint) {
+    if constexpr (mode == QuadMode::Plain) {
+        blendSpan(dst, t, 1);
+    } else {
+        const unsigned alpha = mul255(t[3], tint.a);
+        const unsigned rgb[3] = {mul255(t[0], tint.r), mul255(t[1], tint.g), mul255(t[2], tint.b)};
+        for (int c = 0; c < 3; ++c) {
+            if constexpr (mode == QuadMode::Additive) {
+                dst[c] =
+                    static_cast<uint8_t>(std::min(255u, dst[c] + unsigned{mul255(rgb[c], alpha)}));
+            } else {
+                dst[c] = static_cast<uint8_t>(div255(rgb[c] * alpha + dst[c] * (255u - alpha)));
+            }
+        }
+        dst[3] = 255;
+    }
+}
+
+// The pixels of one picture row of a turned or skewed quad, from `first` to `last`, eight at a
+// time: each pixel centre goes through the same float sums as QuadMapping's, in the same order,
+// lane by lane (IEEE lanes round as the scalar sums do, and nothing is contracted), so each finds
+// the texel the per-pixel path finds. The texels are then fetched and shaded one by one.
+template <QuadMode mode>
+void shadeTurnedRow(uint8_t* pictureRow, int y, int first, int last, const PixelCover& area,
+                    const engine::DrawCommand& cmd, const Image& tex) {
+    using Floats = float __attribute__((vector_size(32)));
+    using Ints = int32_t __attribute__((vector_size(32)));
+    constexpr int kLanes = 8;
+    const engine::Transform& m = area.toLocal;
+    const float w = cmd.size.width;
+    const float h = cmd.size.height;
+    const engine::Rect& r = cmd.textureRect;
+    const float texW = static_cast<float>(tex.width);
+    const float texH = static_cast<float>(tex.height);
+    const float cy = static_cast<float>(y) + 0.5f;
+    // The parts of the sums that are the same along the row, as the scalar sums find them first.
+    const float xFromRow = m.c * cy;
+    const float yFromRow = m.d * cy;
+    const float turnedLeft = r.origin.x + r.size.height;
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(tex.width) * 4;
+    const Ints lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int x0 = first; x0 < last; x0 += kLanes) {
+        const Ints xs = lane + x0;
+        const Floats cx = __builtin_convertvector(xs, Floats) + 0.5f;
+        const Floats lx = m.a * cx + xFromRow + m.tx;
+        const Floats ly = m.b * cx + yFromRow + m.ty;
+        const Ints inside = (lx >= 0.0f) & (ly >= 0.0f) & (lx < w) & (ly < h) & (xs < last);
+        const Floats u = lx / w * r.size.width;
+        const Floats v = (h - ly) / h * r.size.height;
+        const Floats tx = cmd.rotated ? turnedLeft - v : r.origin.x + u;
+        const Floats ty = cmd.rotated ? r.origin.y + u : r.origin.y + v;
+        const Ints ok = inside & (tx >= 0.0f) & (tx < texW) & (ty >= 0.0f) & (ty < texH);
+        for (int i = 0; i < kLanes; ++i) {
+            if (ok[i] == 0) {
+                continue;
+            }
+            const uint8_t* const t = tex.rgba.data() +
+                                     static_cast<std::ptrdiff_t>(static_cast<int>(ty[i])) * stride +
+                                     static_cast<std::ptrdiff_t>(static_cast<int>(tx[i])) * 4;
+            shadeTexelEvenIfClear<mode>(pictureRow + static_cast<std::ptrdiff_t>(x0 + i) * 4, t,
+                                        cmd.color);
+        }
+    }
+}
+
 }  // namespace
 
 SoftRenderer::SoftRenderer(int width, int height, engine::Size design)
@@ -494,17 +574,7 @@ void SoftRenderer::render(const engine::DrawList& list) {
     if (!enabled_) {
         return;
     }
-    // One row cleared by hand, the others copied from it.
-    const std::size_t rowBytes = static_cast<std::size_t>(image_.width) * 4;
-    for (std::size_t i = 0; i < rowBytes; i += 4) {
-        image_.rgba[i] = clear_.r;
-        image_.rgba[i + 1] = clear_.g;
-        image_.rgba[i + 2] = clear_.b;
-        image_.rgba[i + 3] = 255;
-    }
-    for (std::size_t row = rowBytes; row < image_.rgba.size(); row += rowBytes) {
-        std::memcpy(image_.rgba.data() + row, image_.rgba.data(), rowBytes);
-    }
+    clearBelow(list);
     for (const engine::DrawCommand& cmd : list.commands()) {
         switch (cmd.kind) {
             case engine::DrawCommand::Kind::Quad:
@@ -519,6 +589,94 @@ void SoftRenderer::render(const engine::DrawList& list) {
         }
     }
     ++framesDrawn_;
+}
+
+void SoftRenderer::findOpaqueCover(const engine::DrawList& list) {
+    const auto rows = static_cast<std::size_t>(image_.height);
+    coverFrom_.assign(rows, 0);
+    coverTo_.assign(rows, 0);
+    if (reference_) {
+        return;  // the measure clears the whole picture
+    }
+    // Per picture row, one stretch of pixels that some command paints opaque, whatever lies
+    // below: what was there is never seen, so it need not be cleared. Blending touches only the
+    // pixel it blends, so a command drawn before the opaque one does not matter either. The
+    // background's layers come first; a few commands are enough.
+    const auto paint = [&](int y, int from, int to) {
+        int& a = coverFrom_[static_cast<std::size_t>(y)];
+        int& b = coverTo_[static_cast<std::size_t>(y)];
+        if (a == b || (from <= b && to >= a)) {
+            a = a == b ? from : std::min(a, from);
+            b = std::max(b, to);
+        } else if (to - from > b - a) {
+            a = from;  // apart from the stretch: the longer of the two is kept
+            b = to;
+        }
+    };
+    constexpr int kMostCommands = 16;
+    int seen = 0;
+    for (const engine::DrawCommand& cmd : list.commands()) {
+        if (++seen > kMostCommands) {
+            break;
+        }
+        if (cmd.color.a != 255 || cmd.additive) {
+            continue;
+        }
+        if (cmd.kind == engine::DrawCommand::Kind::Rect) {
+            Cover area;
+            if (cover(image_, pixelFromWorld(image_, design_) * cmd.transform, cmd.size.width,
+                      cmd.size.height, area) &&
+                area.upright() && narrow(area, cmd.size.width, cmd.size.height)) {
+                for (int y = area.y0; y < area.y1; ++y) {
+                    paint(y, area.x0, area.x1);
+                }
+            }
+            continue;
+        }
+        QuadRows quad;
+        if (cmd.kind != engine::DrawCommand::Kind::Quad || !layOutQuad(cmd, quad) ||
+            quad.perPixel || !quad.contiguous) {
+            continue;
+        }
+        // A row of texels painted opaque is one opaque run from its first texel to its last (a
+        // tint at full opacity keeps an opaque texel opaque).
+        const uint16_t* const runs = quad.picture->runs.data();
+        for (int y = quad.area.y0; y < quad.area.y1; ++y) {
+            const std::ptrdiff_t rowOffset = rows_[static_cast<std::size_t>(y - quad.area.y0)];
+            if (rowOffset < 0) {
+                continue;
+            }
+            const uint16_t run = runs[(rowOffset + columns_[quad.first]) / 4];
+            if ((run & ~Picture::kRunLength) == Picture::kOpaqueRun &&
+                (run & Picture::kRunLength) >= quad.count) {
+                paint(y, quad.x0, quad.x0 + quad.count);
+            }
+        }
+    }
+}
+
+void SoftRenderer::clearBelow(const engine::DrawList& list) {
+    findOpaqueCover(list);
+    const auto width = static_cast<std::size_t>(image_.width);
+    const uint32_t colour = static_cast<uint32_t>(clear_.r) | static_cast<uint32_t>(clear_.g) << 8 |
+                            static_cast<uint32_t>(clear_.b) << 16 | 0xFF000000u;
+    clearRow_.resize(width);
+    std::fill(clearRow_.begin(), clearRow_.end(), colour);
+    const auto fill = [&](int y, std::size_t from, std::size_t to) {
+        if (from < to) {
+            std::memcpy(image_.pixel(static_cast<int>(from), y), clearRow_.data() + from,
+                        (to - from) * 4);
+        }
+    };
+    for (int y = 0; y < image_.height; ++y) {
+        const auto row = static_cast<std::size_t>(y);
+        if (coverFrom_[row] < coverTo_[row]) {
+            fill(y, 0, static_cast<std::size_t>(coverFrom_[row]));
+            fill(y, static_cast<std::size_t>(coverTo_[row]), width);
+        } else {
+            fill(y, 0, width);
+        }
+    }
 }
 
 void SoftRenderer::drawRect(const engine::DrawCommand& cmd) {
@@ -675,6 +833,27 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
     const Image* tex = &rows.picture->image;
     const engine::Color4 tint = cmd.color;
     const QuadMapping map{cmd, cmd.size.width, cmd.size.height};
+    const QuadMode mode = cmd.additive ? QuadMode::Additive
+                          : tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255
+                              ? QuadMode::Plain
+                              : QuadMode::Tinted;
+    if (rows.perPixel && !reference_ && finite(rows.area.toLocal)) {
+        forEachSpan(rows.area, cmd.size.width, cmd.size.height, [&](int y, int first, int last) {
+            uint8_t* const row = image_.pixel(0, y);
+            switch (mode) {
+                case QuadMode::Plain:
+                    shadeTurnedRow<QuadMode::Plain>(row, y, first, last, rows.area, cmd, *tex);
+                    break;
+                case QuadMode::Tinted:
+                    shadeTurnedRow<QuadMode::Tinted>(row, y, first, last, rows.area, cmd, *tex);
+                    break;
+                case QuadMode::Additive:
+                    shadeTurnedRow<QuadMode::Additive>(row, y, first, last, rows.area, cmd, *tex);
+                    break;
+            }
+        });
+        return;
+    }
     if (rows.perPixel) {
         fillTurned(reference_, image_, rows.area, cmd.size.width, cmd.size.height,
                    [&](uint8_t* dst, float lx, float ly) {
@@ -693,10 +872,6 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
         drawSteppedRows(rows, tint, cmd.additive);
         return;
     }
-    const QuadMode mode = cmd.additive ? QuadMode::Additive
-                          : tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255
-                              ? QuadMode::Plain
-                              : QuadMode::Tinted;
     const std::ptrdiff_t* const columns = columns_.data() + rows.first;
     const std::size_t rowCount = rows_.size();
     for (int y = rows.area.y0; y < rows.area.y1; ++y) {

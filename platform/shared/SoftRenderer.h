@@ -121,6 +121,9 @@ class SoftRenderer : public engine::RenderBackend {
     // The upright rows of a quad whose columns do not step texel by texel (scaled, or a frame
     // stored turned).
     void drawSteppedRows(const QuadRows& rows, engine::Color4 tint, bool additive);
+    // Clears the picture but where the list paints it opaque (findOpaqueCover).
+    void clearBelow(const engine::DrawList& list);
+    void findOpaqueCover(const engine::DrawList& list);
     void drawRect(const engine::DrawCommand& cmd);
     void drawText(const engine::DrawCommand& cmd);
     // The mask of one text line, set once and kept: labels repeat frame after frame.
@@ -139,6 +142,10 @@ class SoftRenderer : public engine::RenderBackend {
     std::vector<std::ptrdiff_t> columns_;
     std::vector<std::ptrdiff_t> rows_;
     ShadedRow shaded_;
+    // Per picture row, the pixels that the list paints opaque.
+    std::vector<int> coverFrom_;
+    std::vector<int> coverTo_;
+    std::vector<uint32_t> clearRow_;  // the clear colour as the picture's words
     // Text line masks by pixel size and text; an empty entry remembers a line that cannot be set.
     std::map<int, std::map<std::string, std::optional<CoverageMask>, std::less<>>> lines_;
     std::size_t lineCount_ = 0;

@@ -64,6 +64,21 @@ desktop::Image bandTexture() {
     return image;
 }
 
+// 40 x 24 texels, every one opaque, as the sky and the far layers are.
+desktop::Image opaqueTexture() {
+    desktop::Image image(40, 24);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            uint8_t* p = image.pixel(x, y);
+            p[0] = static_cast<uint8_t>(x * 6);
+            p[1] = static_cast<uint8_t>(y * 10);
+            p[2] = static_cast<uint8_t>(200 - x - y);
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
 // Coverage that runs from clear to full across and down, with a hole, like a glyph's edges.
 class PatternText : public desktop::TextRasterizer {
   public:
@@ -100,6 +115,8 @@ class SoftRenderTest : public ::testing::Test {
         ASSERT_TRUE(desktop::writePngFile(testTexture(), texturePath_));
         bandsPath_ = (dir_ / "bands.png").string();
         ASSERT_TRUE(desktop::writePngFile(bandTexture(), bandsPath_));
+        opaquePath_ = (dir_ / "opaque.png").string();
+        ASSERT_TRUE(desktop::writePngFile(opaqueTexture(), opaquePath_));
     }
     void TearDown() override {
         std::error_code ignored;
@@ -151,6 +168,7 @@ class SoftRenderTest : public ::testing::Test {
     fs::path dir_;
     std::string texturePath_;
     std::string bandsPath_;
+    std::string opaquePath_;
 };
 
 struct QuadCase {
@@ -423,6 +441,33 @@ const QuadCase kQuads[] = {
      {200, 220, 255, 255},
      false,
      true},
+    // Turned quads find their texels eight pixels at a time; these take the other sums of the
+    // mapping: a size other than the texture area's, a frame stored turned, and an area that
+    // reaches past the sheet, so lanes fall outside it mid-row.
+    {"turned, stretched to another size",
+     turned(25, 3.3f, 300.5f, 200.2f),
+     {20, 11},
+     kSheet,
+     false,
+     kWhite,
+     false,
+     true},
+    {"turned, frame stored turned, tinted",
+     turned(-40, 2.7f, 420.3f, 260.6f),
+     {12, 20},
+     {{4, 2}, {20, 12}},
+     true,
+     {100, 200, 255, 180},
+     false,
+     true},
+    {"turned, area past the sheet's edge, additive",
+     turned(60, 4, 560.7f, 240.1f),
+     {20, 20},
+     {{20, 4}, {20, 20}},
+     false,
+     {255, 120, 30, 200},
+     true,
+     true},
     {"turned, far larger than the picture",
      turned(20, 1e5f, -5e5f, -8e5f),
      {16, 16},
@@ -551,6 +596,96 @@ TEST_F(SoftRenderTest, OverlappingCommandsMatchThePerPixelPath) {
     for (const auto& [width, height] : {std::pair{800, 480}, std::pair{533, 320}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         expectSamePixels(list, width, height, true);
+    }
+}
+
+// The picture is cleared only where no command paints it opaque. Whatever a frame before left
+// must not show through anywhere else.
+TEST_F(SoftRenderTest, OpaqueLayersLeaveTheClearWhereItShows) {
+    const auto quad = [](const std::string& texture, Transform transform, engine::Size size,
+                         engine::Color4 color) {
+        engine::DrawCommand cmd;
+        cmd.kind = engine::DrawCommand::Kind::Quad;
+        cmd.transform = transform;
+        cmd.size = size;
+        cmd.color = color;
+        cmd.texture = texture;
+        cmd.textureRect = {{0, 0}, size};
+        return cmd;
+    };
+    const auto rect = [](Transform transform, engine::Size size, engine::Color4 color) {
+        engine::DrawCommand cmd;
+        cmd.kind = engine::DrawCommand::Kind::Rect;
+        cmd.transform = transform;
+        cmd.size = size;
+        cmd.color = color;
+        return cmd;
+    };
+    const auto added = [](engine::DrawCommand cmd) {
+        cmd.additive = true;
+        return cmd;
+    };
+    const engine::Size tile{40, 24};
+    const auto at = [](float x, float y) { return Transform::translation(x, y); };
+    struct Case {
+        const char* name;
+        std::vector<engine::DrawCommand> commands;
+    };
+    const std::vector<Case> cases = {
+        {"tiles side by side, a layer over them, a gap below",
+         {quad(opaquePath_, at(100, 300), tile, kWhite),
+          quad(opaquePath_, at(139, 300), tile, kWhite),
+          quad(opaquePath_, at(120, 290), tile, kWhite),
+          quad(bandsPath_, at(110, 260), {64, 32}, kWhite)}},
+        {"tiles apart on the same rows",
+         {quad(opaquePath_, at(100, 300), tile, kWhite),
+          quad(opaquePath_, at(170, 303), tile, kWhite),
+          quad(opaquePath_, at(140, 295), tile, kWhite)}},
+        {"a see-through layer first, then an opaque one over it and past it",
+         {quad(bandsPath_, at(100, 300), {64, 32}, kWhite),
+          quad(opaquePath_, at(90, 305), tile, kWhite),
+          quad(opaquePath_, at(150, 305), tile, kWhite)}},
+        {"an opaque rectangle, a faint one past it, an opaque tile past both",
+         {rect(at(50.5f, 100.25f), {200, 60}, {10, 200, 30, 255}),
+          rect(at(40, 110), {260, 20}, {255, 255, 255, 90}),
+          quad(opaquePath_, at(240, 105), tile, kWhite)}},
+        {"opaque tiles faint, added, scaled and turned, one tinted",
+         {quad(opaquePath_, at(300, 200), tile, {255, 255, 255, 200}),
+          added(quad(opaquePath_, at(350, 195), tile, kWhite)),
+          quad(opaquePath_, {2.5f, 0, 0, 2.5f, 330, 210}, tile, kWhite),
+          quad(opaquePath_, at(310, 190), tile, {200, 90, 255, 255}),
+          quad(opaquePath_, turned(10, 1, 400, 220), tile, kWhite)}},
+        {"an invisible tile first, then one opaque tile",
+         {quad(opaquePath_, at(500, 50), tile, {255, 255, 255, 0}),
+          quad(opaquePath_, at(495, 45), tile, kWhite)}},
+    };
+    engine::DrawList before;
+    before.add(backdrop());
+    for (const Case& c : cases) {
+        for (const auto& [width, height] : {std::pair{800, 480}, std::pair{533, 320}}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width) + " x " +
+                         std::to_string(height));
+            engine::DrawList list;
+            for (const engine::DrawCommand& cmd : c.commands) {
+                list.add(cmd);
+            }
+            desktop::SoftRenderer renderer(width, height);
+            renderer.setClearColor({30, 60, 90, 255});
+            renderer.render(before);
+            renderer.render(list);
+            desktop::SoftRenderer reference(width, height);
+            reference.setClearColor({30, 60, 90, 255});
+            reference.setReferencePath(true);
+            reference.render(list);
+            const std::vector<uint8_t>& fast = renderer.image().rgba;
+            const std::vector<uint8_t>& measure = reference.image().rgba;
+            ASSERT_EQ(fast.size(), measure.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < fast.size(); ++i) {
+                differing += fast[i] != measure[i] ? 1 : 0;
+            }
+            EXPECT_EQ(differing, 0u);
+        }
     }
 }
 
