@@ -297,26 +297,24 @@ using Picture = SoftRenderer::Picture;
 // (blending gives an opaque texel's own colour and leaves a pixel under a clear one as it was).
 constexpr int kShortestRun = 8;
 
-// Every texel's run along its row.
-std::vector<uint16_t> runsOf(const Image& image) {
-    std::vector<uint16_t> runs(static_cast<std::size_t>(image.width) *
-                               static_cast<std::size_t>(image.height));
+// Every row's runs.
+void findRuns(Picture& picture) {
+    const Image& image = picture.image;
+    picture.runs.clear();
+    picture.rowRuns.assign(static_cast<std::size_t>(image.height) + 1, 0);
     const auto kindOf = [](uint8_t alpha) {
-        return alpha == 255 ? Picture::kOpaqueRun : alpha == 0 ? Picture::kClearRun : uint16_t{0};
+        return alpha == 255 ? Picture::kOpaqueRun : alpha == 0 ? Picture::kClearRun : 0u;
     };
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* row = image.pixel(0, y);
-        uint16_t* out = runs.data() + static_cast<std::size_t>(y) * image.width;
         // Stretches of one alpha class, short ones joined into the blended stretch around them.
         int start = 0;
         int blendStart = -1;  // where the blended stretch being gathered began
-        const auto emit = [&](int from, int to, uint16_t kind) {
-            for (int x = from; x < to; ++x) {
-                out[x] = static_cast<uint16_t>(kind | std::min<int>(to - x, Picture::kRunLength));
-            }
+        const auto emit = [&](int to, uint32_t kind) {
+            picture.runs.push_back(kind | static_cast<uint32_t>(to));
         };
         while (start < image.width) {
-            const uint16_t kind = kindOf(row[start * 4 + 3]);
+            const uint32_t kind = kindOf(row[start * 4 + 3]);
             int end = start + 1;
             while (end < image.width && kindOf(row[end * 4 + 3]) == kind) {
                 ++end;
@@ -327,30 +325,32 @@ std::vector<uint16_t> runsOf(const Image& image) {
                 }
             } else {
                 if (blendStart >= 0) {
-                    emit(blendStart, start, 0);
+                    emit(start, 0);
                     blendStart = -1;
                 }
-                emit(start, end, kind);
+                emit(end, kind);
             }
             start = end;
         }
         if (blendStart >= 0) {
-            emit(blendStart, image.width, 0);
+            emit(image.width, 0);
         }
+        picture.rowRuns[static_cast<std::size_t>(y) + 1] =
+            static_cast<uint32_t>(picture.runs.size());
     }
-    return runs;
 }
 
 // One picture row of an upright quad at the texture's own scale: `count` texels from `t` on,
-// walked by their runs (`runs`, from the first texel's on).
+// which is column `x` of its texture row, walked by the row's runs from `run` (the one holding
+// column `x`) on.
 template <QuadMode mode>
-void shadeRow(uint8_t* dst, const uint8_t* t, const uint16_t* runs, int count,
+void shadeRow(uint8_t* dst, const uint8_t* t, const uint32_t* run, int x, int count,
               engine::Color4 tint) {
     int i = 0;
     while (i < count) {
-        const uint16_t run = runs[i];
-        const int length = std::min(static_cast<int>(run & Picture::kRunLength), count - i);
-        const uint16_t kind = run & ~Picture::kRunLength;
+        const uint32_t here = *run++;
+        const int length = std::min(static_cast<int>(here & Picture::kRunEnd) - x - i, count - i);
+        const uint32_t kind = here & ~Picture::kRunEnd;
         if (kind == Picture::kClearRun) {
             // Nothing shows through a clear texel, whatever the tint.
         } else if (mode == QuadMode::Plain && kind == Picture::kOpaqueRun) {
@@ -533,6 +533,14 @@ SoftRenderer::SoftRenderer(int width, int height, engine::Size design)
     }
 }
 
+const uint32_t* SoftRenderer::Picture::runAt(int y, int x) const {
+    const uint32_t* const first = runs.data() + rowRuns[static_cast<std::size_t>(y)];
+    const uint32_t* const last = runs.data() + rowRuns[static_cast<std::size_t>(y) + 1];
+    return std::upper_bound(first, last, x, [](int column, uint32_t run) {
+        return column < static_cast<int>(run & kRunEnd);
+    });
+}
+
 const Image* SoftRenderer::texture(const std::string& path) {
     const Picture* found = picture(path);
     return found != nullptr ? &found->image : nullptr;
@@ -547,8 +555,8 @@ const SoftRenderer::Picture* SoftRenderer::picture(const std::string& path) {
             std::ostringstream bytes;
             bytes << in.rdbuf();
             if (std::optional<Image> image = decodePng(bytes.str(), path)) {
-                decoded = Picture{std::move(*image), {}};
-                decoded->runs = runsOf(decoded->image);
+                decoded = Picture{std::move(*image), {}, {}};
+                findRuns(*decoded);
             }
         } else {
             engine::logWith(engine::LogLevel::Error, "render", "texture not found: %s",
@@ -640,15 +648,16 @@ void SoftRenderer::findOpaqueCover(const engine::DrawList& list) {
         }
         // A row of texels painted opaque is one opaque run from its first texel to its last (a
         // tint at full opacity keeps an opaque texel opaque).
-        const uint16_t* const runs = quad.picture->runs.data();
+        const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(quad.picture->image.width) * 4;
+        const int column = static_cast<int>(columns_[quad.first] / 4);
         for (int y = quad.area.y0; y < quad.area.y1; ++y) {
             const std::ptrdiff_t rowOffset = rows_[static_cast<std::size_t>(y - quad.area.y0)];
             if (rowOffset < 0) {
                 continue;
             }
-            const uint16_t run = runs[(rowOffset + columns_[quad.first]) / 4];
-            if ((run & ~Picture::kRunLength) == Picture::kOpaqueRun &&
-                (run & Picture::kRunLength) >= quad.count) {
+            const uint32_t run = *quad.picture->runAt(static_cast<int>(rowOffset / stride), column);
+            if ((run & ~Picture::kRunEnd) == Picture::kOpaqueRun &&
+                static_cast<int>(run & Picture::kRunEnd) >= column + quad.count) {
                 paint(y, quad.x0, quad.x0 + quad.count);
             }
         }
@@ -874,6 +883,8 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
     }
     const std::ptrdiff_t* const columns = columns_.data() + rows.first;
     const std::size_t rowCount = rows_.size();
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(tex->width) * 4;
+    const int column = static_cast<int>(columns[0] / 4);
     for (int y = rows.area.y0; y < rows.area.y1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y - rows.area.y0);
         const std::ptrdiff_t rowOffset = rows_[row];
@@ -886,22 +897,23 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
             // arrive while this row is drawn.
             const std::ptrdiff_t next = rows_[row + 1] + columns[0];
             prefetch(tex->rgba.data() + next, static_cast<std::size_t>(rows.count) * 4);
-            prefetch(rows.picture->runs.data() + next / 4,
-                     static_cast<std::size_t>(rows.count) * sizeof(uint16_t));
+            prefetch(rows.picture->runs.data() +
+                         rows.picture->rowRuns[static_cast<std::size_t>(rows_[row + 1] / stride)],
+                     1);
         }
-        const std::ptrdiff_t first = rowOffset + columns[0];
-        const uint8_t* const t = tex->rgba.data() + first;
-        const uint16_t* const runs = rows.picture->runs.data() + first / 4;
+        const uint8_t* const t = tex->rgba.data() + rowOffset + columns[0];
+        const uint32_t* const run =
+            rows.picture->runAt(static_cast<int>(rowOffset / stride), column);
         uint8_t* const dst = image_.pixel(rows.x0, y);
         switch (mode) {
             case QuadMode::Plain:
-                shadeRow<QuadMode::Plain>(dst, t, runs, rows.count, tint);
+                shadeRow<QuadMode::Plain>(dst, t, run, column, rows.count, tint);
                 break;
             case QuadMode::Tinted:
-                shadeRow<QuadMode::Tinted>(dst, t, runs, rows.count, tint);
+                shadeRow<QuadMode::Tinted>(dst, t, run, column, rows.count, tint);
                 break;
             case QuadMode::Additive:
-                shadeRow<QuadMode::Additive>(dst, t, runs, rows.count, tint);
+                shadeRow<QuadMode::Additive>(dst, t, run, column, rows.count, tint);
                 break;
         }
     }

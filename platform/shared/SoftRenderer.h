@@ -93,14 +93,18 @@ class SoftRenderer : public engine::RenderBackend {
     // is wholly opaque or wholly clear, and a run of those is one copy or nothing at all.
     struct Picture {
         Image image;
-        // Per texel, the run that starts there along its row: its class in the top two bits
+        // Per texture row, its runs in order along it: each one's class in the top two bits
         // (kOpaqueRun, kClearRun, or neither: texels to blend, short opaque and clear stretches
-        // among them) and how many texels of the run follow in the row, itself included, in the
-        // low bits (at most kRunLength).
-        std::vector<uint16_t> runs;
-        static constexpr uint16_t kOpaqueRun = 1u << 14;
-        static constexpr uint16_t kClearRun = 2u << 14;
-        static constexpr uint16_t kRunLength = (1u << 14) - 1;
+        // among them) and the column just past its last texel in the low bits. Row y's runs are
+        // runs[rowRuns[y]] up to runs[rowRuns[y + 1]]. A few words a row, where a word per texel
+        // would be read from cold memory every frame.
+        std::vector<uint32_t> runs;
+        std::vector<uint32_t> rowRuns;
+        static constexpr uint32_t kOpaqueRun = 1u << 30;
+        static constexpr uint32_t kClearRun = 2u << 30;
+        static constexpr uint32_t kRunEnd = (1u << 30) - 1;
+        // The run of texture row `y` that holds column `x`.
+        const uint32_t* runAt(int y, int x) const;
     };
 
   private:
