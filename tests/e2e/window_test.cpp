@@ -9,7 +9,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -200,6 +202,50 @@ TEST_F(WindowTest, FingersAreTouchesThroughTheWindowsFitWithBarsAtTheSides) {
         EXPECT_EQ(pixel(50, 240), 0u);
         EXPECT_EQ(pixel(950, 240), 0u);
         EXPECT_NE(pixel(500, 100), 0u);
+    }
+}
+
+// The window's surface shows the picture as it is, each surface pixel the picture pixel under
+// it (nearest), in the surface's own byte order, at the picture's size and stretched.
+TEST_F(WindowTest, TheSurfaceShowsThePicturePixelForPixel) {
+    for (const auto& [width, height] :
+         {std::pair{800, 480}, std::pair{1100, 600}, std::pair{913, 1017}, std::pair{1001, 333}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        open(width, height);
+        runUntil([] { return false; }, 40);  // ends on the frame limit, the last frame shown
+        SDL_Surface* shown = SDL_GetWindowSurface(window->sdlWindow());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->format->BytesPerPixel, 4);
+        const front::PictureFit& fit = window->pictureFit();
+        const front::Image& picture = renderer.image();
+        int wrong = 0;
+        for (int y = 0; y < shown->h; ++y) {
+            for (int x = 0; x < shown->w; ++x) {
+                uint32_t word;
+                std::memcpy(&word,
+                            static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch + x * 4,
+                            4);
+                uint8_t rgb[3];
+                SDL_GetRGB(word, shown->format, &rgb[0], &rgb[1], &rgb[2]);
+                uint8_t expected[3] = {0, 0, 0};  // the bars
+                if (x >= fit.x && x < fit.x + fit.width && y >= fit.y && y < fit.y + fit.height) {
+                    const uint8_t* p =
+                        picture.pixel(static_cast<int>(static_cast<int64_t>(x - fit.x) *
+                                                       picture.width / fit.width),
+                                      static_cast<int>(static_cast<int64_t>(y - fit.y) *
+                                                       picture.height / fit.height));
+                    std::memcpy(expected, p, 3);
+                }
+                if (std::memcmp(rgb, expected, 3) != 0 && ++wrong == 1) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        window.reset();
+        session->finish();
+        session.reset();
+        SDL_Quit();
     }
 }
 
