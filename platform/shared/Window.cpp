@@ -1,14 +1,9 @@
 #include "Window.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "QuietStderr.h"
 #include "engine/Services.h"
@@ -114,24 +109,20 @@ class Window::SurfaceStretch {
         const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
         auto* const out = static_cast<uint8_t*>(surface->pixels) +
                           static_cast<std::ptrdiff_t>(place.y) * surface->pitch + place.x * 4;
-        for (int y = 0; y < height;) {
-            const int source = rows_[static_cast<std::size_t>(y)];
-            int repeats = 1;  // surface rows that show this picture row
-            while (y + repeats < height && rows_[static_cast<std::size_t>(y + repeats)] == source) {
-                ++repeats;
+        for (int y = 0; y < height; ++y) {
+            uint8_t* const row = out + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+            if (y > 0 &&
+                rows_[static_cast<std::size_t>(y)] == rows_[static_cast<std::size_t>(y) - 1]) {
+                std::memcpy(row, row - surface->pitch, rowBytes);  // the same picture row again
+                continue;
             }
-            const uint8_t* const from = picture_.pixel(0, source);
-            const uint8_t* row = from;
-            if (!same || !oneToOne_) {
-                makeRow(from, width, swapped);
-                row = scratch_.data();
+            const uint8_t* const from = picture_.pixel(0, rows_[static_cast<std::size_t>(y)]);
+            if (same) {
+                copyRow(row, from, width);
+            } else {
+                swapRow(row, from, width);
             }
-            for (int i = 0; i < repeats; ++i) {
-                streamRow(out + static_cast<std::ptrdiff_t>(y + i) * surface->pitch, row, rowBytes);
-            }
-            y += repeats;
         }
-        finishStreaming();
         if (SDL_MUSTLOCK(surface)) {
             SDL_UnlockSurface(surface);
         }
@@ -157,58 +148,36 @@ class Window::SurfaceStretch {
                 static_cast<int>(static_cast<int64_t>(y) * picture_.height / height);
         }
         oneToOne_ = width == picture_.width;
-        scratch_.resize(static_cast<std::size_t>(width) * 4);
+        scratch_.resize(static_cast<std::size_t>(picture_.width) * 4);
     }
 
-    // Red and blue trade places: a word's lowest and third byte.
-    static uint32_t swappedWord(uint32_t p) {
-        return (p & 0xFF00FF00u) | ((p & 0x000000FFu) << 16) | ((p >> 16) & 0x000000FFu);
-    }
-    // A surface row in the surface's byte order, from a picture row, in scratch_ (which stays in
-    // the caches; the surface rows are written from it).
-    void makeRow(const uint8_t* from, int width, bool swap) {
-        uint8_t* const to = scratch_.data();
+    void copyRow(uint8_t* out, const uint8_t* from, int width) const {
         if (oneToOne_) {
-            // A loop the compiler turns into vector code.
-            for (int x = 0; x < width; ++x) {
-                uint32_t p;
-                std::memcpy(&p, from + x * 4, 4);
-                p = swap ? swappedWord(p) : p;
-                std::memcpy(to + x * 4, &p, 4);
-            }
+            std::memcpy(out, from, static_cast<std::size_t>(width) * 4);
             return;
         }
         for (int x = 0; x < width; ++x) {
-            uint32_t p;
-            std::memcpy(&p, from + columns_[static_cast<std::size_t>(x)], 4);
-            p = swap ? swappedWord(p) : p;
-            std::memcpy(to + x * 4, &p, 4);
+            std::memcpy(out + x * 4, from + columns_[static_cast<std::size_t>(x)], 4);
         }
     }
 
-    // The display reads the surface, this process never does: stores that go around the caches
-    // spare reading every line of it in before it is overwritten, and the caches keep the
-    // picture and the textures. Plain copies where the processor has none of those stores.
-    static void streamRow(uint8_t* out, const uint8_t* from, std::size_t bytes) {
-#if defined(__SSE2__)
-        const std::size_t lead =
-            std::min(bytes, (16 - (reinterpret_cast<std::uintptr_t>(out) & 15u)) & 15u);
-        std::memcpy(out, from, lead);
-        std::size_t i = lead;
-        for (; i + 16 <= bytes; i += 16) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-        }
-        std::memcpy(out + i, from + i, bytes - i);
-#else
-        std::memcpy(out, from, bytes);
-#endif
+    // Red and blue trade places: a word's lowest and third byte. The picture row is turned once
+    // (a loop the compiler turns into vector code), then spread over the surface row.
+    static uint32_t swapped(uint32_t p) {
+        return (p & 0xFF00FF00u) | ((p & 0x000000FFu) << 16) | ((p >> 16) & 0x000000FFu);
     }
-    // The streamed stores seen by all before the surface is handed to the display.
-    static void finishStreaming() {
-#if defined(__SSE2__)
-        _mm_sfence();
-#endif
+    void swapRow(uint8_t* out, const uint8_t* from, int width) {
+        uint8_t* const turned = oneToOne_ ? out : scratch_.data();
+        const int count = oneToOne_ ? width : picture_.width;
+        for (int x = 0; x < count; ++x) {
+            uint32_t p;
+            std::memcpy(&p, from + x * 4, 4);
+            p = swapped(p);
+            std::memcpy(turned + x * 4, &p, 4);
+        }
+        if (!oneToOne_) {
+            copyRow(out, turned, width);
+        }
     }
 
     bool blitBySdl(SDL_Surface* surface, const PictureFit& place) {
@@ -232,7 +201,7 @@ class Window::SurfaceStretch {
     bool oneToOne_ = false;
     std::vector<int> columns_;  // byte offsets into a picture row
     std::vector<int> rows_;
-    std::vector<uint8_t> scratch_;  // a surface row in the surface's byte order
+    std::vector<uint8_t> scratch_;  // a picture row in the surface's byte order
 };
 
 Window::Window(const front::Image& picture, const WindowOptions& options)
