@@ -583,10 +583,13 @@ void SoftRenderer::render(const engine::DrawList& list) {
         return;
     }
     clearBelow(list);
+    std::size_t index = 0;
     for (const engine::DrawCommand& cmd : list.commands()) {
+        const int hidden = index < hiddenBy_.size() ? hiddenBy_[index] : -1;
+        ++index;
         switch (cmd.kind) {
             case engine::DrawCommand::Kind::Quad:
-                drawQuad(cmd);
+                drawQuad(cmd, hidden);
                 break;
             case engine::DrawCommand::Kind::Rect:
                 drawRect(cmd);
@@ -603,13 +606,18 @@ void SoftRenderer::findOpaqueCover(const engine::DrawList& list) {
     const auto rows = static_cast<std::size_t>(image_.height);
     coverFrom_.assign(rows, 0);
     coverTo_.assign(rows, 0);
+    hiddenBy_.clear();
+    hiddenFrom_.clear();
+    hiddenTo_.clear();
     if (reference_) {
-        return;  // the measure clears the whole picture
+        return;  // the measure draws everything over a picture cleared whole
     }
     // Per picture row, one stretch of pixels that some command paints opaque, whatever lies
-    // below: what was there is never seen, so it need not be cleared. Blending touches only the
-    // pixel it blends, so a command drawn before the opaque one does not matter either. The
-    // background's layers come first; a few commands are enough.
+    // below: what was there before is never seen. Blending touches only the pixel it blends, so
+    // neither the clear nor any command drawn before the opaque one needs to draw there. The
+    // background's layers come first; a few commands are enough. Walked from the last of them
+    // back, so each command finds what the commands after it cover (kept once for every run of
+    // commands between two that cover something).
     const auto paint = [&](int y, int from, int to) {
         int& a = coverFrom_[static_cast<std::size_t>(y)];
         int& b = coverTo_[static_cast<std::size_t>(y)];
@@ -621,12 +629,20 @@ void SoftRenderer::findOpaqueCover(const engine::DrawList& list) {
             b = to;
         }
     };
-    constexpr int kMostCommands = 16;
-    int seen = 0;
-    for (const engine::DrawCommand& cmd : list.commands()) {
-        if (++seen > kMostCommands) {
-            break;
+    constexpr std::size_t kMostCommands = 16;
+    const std::size_t count = std::min(kMostCommands, list.commands().size());
+    hiddenBy_.assign(count, -1);
+    bool changed = false;
+    int kept = -1;
+    for (std::size_t i = count; i-- > 0;) {
+        if (changed) {
+            hiddenFrom_.insert(hiddenFrom_.end(), coverFrom_.begin(), coverFrom_.end());
+            hiddenTo_.insert(hiddenTo_.end(), coverTo_.begin(), coverTo_.end());
+            ++kept;
+            changed = false;
         }
+        hiddenBy_[i] = kept;
+        const engine::DrawCommand& cmd = list.commands()[i];
         if (cmd.color.a != 255 || cmd.additive) {
             continue;
         }
@@ -638,6 +654,7 @@ void SoftRenderer::findOpaqueCover(const engine::DrawList& list) {
                 for (int y = area.y0; y < area.y1; ++y) {
                     paint(y, area.x0, area.x1);
                 }
+                changed = true;
             }
             continue;
         }
@@ -659,6 +676,7 @@ void SoftRenderer::findOpaqueCover(const engine::DrawList& list) {
             if ((run & ~Picture::kRunEnd) == Picture::kOpaqueRun &&
                 static_cast<int>(run & Picture::kRunEnd) >= column + quad.count) {
                 paint(y, quad.x0, quad.x0 + quad.count);
+                changed = true;
             }
         }
     }
@@ -834,7 +852,7 @@ bool SoftRenderer::layOutQuad(const engine::DrawCommand& cmd, QuadRows& out) {
     return true;
 }
 
-void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
+void SoftRenderer::drawQuad(const engine::DrawCommand& cmd, int hidden) {
     QuadRows rows;
     if (!layOutQuad(cmd, rows)) {
         return;
@@ -885,6 +903,11 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
     const std::size_t rowCount = rows_.size();
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(tex->width) * 4;
     const int column = static_cast<int>(columns[0] / 4);
+    const std::size_t rowsEach = static_cast<std::size_t>(image_.height);
+    const int* const hiddenFrom =
+        hidden < 0 ? nullptr : hiddenFrom_.data() + static_cast<std::size_t>(hidden) * rowsEach;
+    const int* const hiddenTo =
+        hidden < 0 ? nullptr : hiddenTo_.data() + static_cast<std::size_t>(hidden) * rowsEach;
     for (int y = rows.area.y0; y < rows.area.y1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y - rows.area.y0);
         const std::ptrdiff_t rowOffset = rows_[row];
@@ -901,19 +924,36 @@ void SoftRenderer::drawQuad(const engine::DrawCommand& cmd) {
                          rows.picture->rowRuns[static_cast<std::size_t>(rows_[row + 1] / stride)],
                      1);
         }
-        const uint8_t* const t = tex->rgba.data() + rowOffset + columns[0];
+        // Only the part that no later command paints over opaque: either end is cut off, and a
+        // stretch inside the row is drawn over.
+        int from = 0;
+        int to = rows.count;
+        if (hiddenFrom != nullptr) {
+            const int a = hiddenFrom[y] - rows.x0;
+            const int b = hiddenTo[y] - rows.x0;
+            if (a < b && a <= from) {
+                from = std::max(from, b);
+            }
+            if (a < b && b >= to) {
+                to = std::min(to, a);
+            }
+            if (from >= to) {
+                continue;
+            }
+        }
+        const uint8_t* const t = tex->rgba.data() + rowOffset + columns[0] + from * 4;
         const uint32_t* const run =
-            rows.picture->runAt(static_cast<int>(rowOffset / stride), column);
-        uint8_t* const dst = image_.pixel(rows.x0, y);
+            rows.picture->runAt(static_cast<int>(rowOffset / stride), column + from);
+        uint8_t* const dst = image_.pixel(rows.x0 + from, y);
         switch (mode) {
             case QuadMode::Plain:
-                shadeRow<QuadMode::Plain>(dst, t, run, column, rows.count, tint);
+                shadeRow<QuadMode::Plain>(dst, t, run, column + from, to - from, tint);
                 break;
             case QuadMode::Tinted:
-                shadeRow<QuadMode::Tinted>(dst, t, run, column, rows.count, tint);
+                shadeRow<QuadMode::Tinted>(dst, t, run, column + from, to - from, tint);
                 break;
             case QuadMode::Additive:
-                shadeRow<QuadMode::Additive>(dst, t, run, column, rows.count, tint);
+                shadeRow<QuadMode::Additive>(dst, t, run, column + from, to - from, tint);
                 break;
         }
     }

@@ -121,7 +121,8 @@ class SoftRenderer : public engine::RenderBackend {
     const Picture* picture(const std::string& path);
     // The quad's area, and for upright quads columns_ and rows_; false when nothing is drawn.
     bool layOutQuad(const engine::DrawCommand& cmd, QuadRows& out);
-    void drawQuad(const engine::DrawCommand& cmd);
+    // `hidden`: which of hiddenFrom_ and hiddenTo_ the commands after it paint opaque, or -1.
+    void drawQuad(const engine::DrawCommand& cmd, int hidden);
     // The upright rows of a quad whose columns do not step texel by texel (scaled, or a frame
     // stored turned).
     void drawSteppedRows(const QuadRows& rows, engine::Color4 tint, bool additive);
@@ -146,9 +147,13 @@ class SoftRenderer : public engine::RenderBackend {
     std::vector<std::ptrdiff_t> columns_;
     std::vector<std::ptrdiff_t> rows_;
     ShadedRow shaded_;
-    // Per picture row, the pixels that the list paints opaque.
+    // Per picture row, the pixels that the list paints opaque; the same for what follows each of
+    // the first commands, one picture's rows after another (hiddenBy_: which, or -1 for none).
     std::vector<int> coverFrom_;
     std::vector<int> coverTo_;
+    std::vector<int> hiddenFrom_;
+    std::vector<int> hiddenTo_;
+    std::vector<int> hiddenBy_;
     std::vector<uint32_t> clearRow_;  // the clear colour as the picture's words
     // Text line masks by pixel size and text; an empty entry remembers a line that cannot be set.
     std::map<int, std::map<std::string, std::optional<CoverageMask>, std::less<>>> lines_;

@@ -599,8 +599,8 @@ TEST_F(SoftRenderTest, OverlappingCommandsMatchThePerPixelPath) {
     }
 }
 
-// The picture is cleared only where no command paints it opaque. Whatever a frame before left
-// must not show through anywhere else.
+// The picture is cleared, and a command drawn, only where no later command paints it opaque.
+// Whatever a frame before left must not show through anywhere else.
 TEST_F(SoftRenderTest, OpaqueLayersLeaveTheClearWhereItShows) {
     const auto quad = [](const std::string& texture, Transform transform, engine::Size size,
                          engine::Color4 color) {
@@ -637,6 +637,11 @@ TEST_F(SoftRenderTest, OpaqueLayersLeaveTheClearWhereItShows) {
           quad(opaquePath_, at(139, 300), tile, kWhite),
           quad(opaquePath_, at(120, 290), tile, kWhite),
           quad(bandsPath_, at(110, 260), {64, 32}, kWhite)}},
+        {"a band with an opaque tile over its middle, a tile hidden whole by a tinted one",
+         {quad(bandsPath_, at(300, 100), {64, 32}, kWhite),
+          quad(opaquePath_, at(310, 104), tile, kWhite),
+          quad(opaquePath_, at(400, 100), tile, kWhite),
+          quad(opaquePath_, at(400, 100), tile, {200, 90, 255, 255})}},
         {"tiles apart on the same rows",
          {quad(opaquePath_, at(100, 300), tile, kWhite),
           quad(opaquePath_, at(170, 303), tile, kWhite),
