@@ -1,8 +1,14 @@
 #include "TrackSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#include "engine/Finite.h"
+#include "player/VXActorData.h"
+#include "world/BoxTypes.h"
+#include "world/VXWorldTables.h"
 
 namespace desktop {
 
@@ -363,6 +369,816 @@ TrackSearchResult searchAllInputs(const PlanTrack& track, const TrackRun& start,
             result.steps = result.paths.front();
             return result;
         }
+    }
+    return result;
+}
+
+// ---- hulls --------------------------------------------------------------------------------------
+//
+// Why a hull's step is sound. A frame is played on a point (a state with the hull's fields and
+// one x, y and speed), and every branch it takes on x, y or the speed is written down as a turn:
+// which of the three it turned on and how it went. The frame's code is such that, with the turns
+// before it fixed, each turn depends on one of the three alone, and monotonically: it compares
+// (or truncates to an integer) a float the frame got from that quantity by float additions,
+// subtractions, products with constants and fabs on a side already fixed by an earlier turn, and
+// IEEE rounding never reverses an order. Two points that differ only in that quantity, with the
+// same turns before, take this turn the same way if every point between does... and by
+// monotonicity every point between takes it the same way when the two ends do. So when a part's
+// least and greatest corners write down the same turns, every state in it writes down those turns
+// (by induction over the turns), takes the same path through the frame, and ends with the same
+// fields but x, y and speed; each of those is then a monotone function of its own quantity alone
+// (the same path adds the same constants), so the results lie between the corners' results:
+// exact bounds, with no widening needed, as the bounds come out of the same float operations.
+//
+// Where the corners part, the first turn that differs names a quantity, and halving over the
+// floats between the corners (with the others at the least corner: the turns before are the
+// same everywhere in the part) finds where that turn turns; the part is split there and each
+// half played again.
+//
+// One float is not monotone to the last bit: the far edge of the hero's box, computed as
+// Node::getBoundingBox computes it (left + (right - left), rounding twice). It lies within a few
+// units in the last place of `right`, which is monotone; a comparison with it is written down as
+// a guard on `right` (below, in, or above a band of that width around the compared value). In
+// the band the comparison may go either way in no order, so the band, a few floats wide, is
+// played float by float.
+//
+// The frame is played in two halves: up to gravity, and from the contact pass on. Gravity's new
+// height depends on both the height and the speed, so the second half starts from the box of
+// the first half's results (which holds them all) and splits that box on its own turns.
+//
+// The contact pass is given every box of the frame that can reach the hull's x range, not the
+// short list advance() takes: the look ahead's tests hold advance() to the pass over every box,
+// and a box that meets no point of the hull changes nothing.
+
+namespace {
+
+enum HullVar : uint8_t { kVarX = 0, kVarY = 1, kVarV = 2 };
+
+struct Turn {
+    uint8_t var = 0;
+    bool band = false;  // a guard in its band: the comparison can go either way here
+    int32_t value = 0;
+    bool operator==(const Turn& o) const { return var == o.var && value == o.value; }
+};
+
+// The far edge of the hero's box as the frame computes it, and how far it may be from the
+// monotone `right` (a generous bound of the two roundings).
+struct FarEdge {
+    float value;
+    double monotone;
+    double slack;
+};
+
+FarEdge farEdge(float pos, float size) {
+    const float left = -0.5f * size + pos;
+    const float right = size + left;
+    const float width = right - left;
+    return {left + width, static_cast<double>(right),
+            (static_cast<double>(std::fabs(size)) + std::fabs(static_cast<double>(right)) + 1.0) *
+                0x1p-21};
+}
+
+struct Turns {
+    std::vector<Turn> list;
+    bool is(HullVar v, bool value) {
+        list.push_back({v, false, value ? 1 : 0});
+        return value;
+    }
+    int count(HullVar v, int value) {
+        list.push_back({v, false, value});
+        return value;
+    }
+    // A comparison of the far edge `e` with `c` is about to be made.
+    void guard(HullVar v, const FarEdge& e, float c) {
+        const double at = static_cast<double>(c);
+        const int g = e.monotone < at - e.slack ? -1 : e.monotone > at + e.slack ? 1 : 0;
+        list.push_back({v, g == 0, g});
+    }
+};
+
+bool hasBurst(int type) {
+    const world::BoxTypeInfo* info = world::boxTypeInfo(type);
+    return info != nullptr && info->effect >= 0;
+}
+
+void markRemoved(sim::StepEvents& events, const sim::Box& box) {
+    for (int i = 0; i < events.removedCount; ++i) {
+        if (events.removed[i] == box.id) {
+            return;
+        }
+    }
+    if (events.removedCount < static_cast<int>(std::size(events.removed))) {
+        events.removed[events.removedCount++] = box.id;
+    }
+}
+
+bool removedThisStep(const sim::StepEvents& events, const sim::Box& box) {
+    for (int i = 0; i < events.removedCount; ++i) {
+        if (events.removed[i] == box.id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void takeHit(sim::Hero& hero, sim::StepEvents& events, const sim::Box& box) {
+    if (hero.huge) {
+        return;
+    }
+    events.hit = true;
+    events.hitBy = box.type;
+    events.troubleId = box.id;
+    if (hero.shield) {
+        hero.shield = false;
+    } else {
+        hero.hp = hero.hp - 1 < 0 ? 0 : hero.hp - 1;
+    }
+}
+
+// The replica's collideWithGift (HeroSim.cpp), which turns on nothing continuous.
+bool collideWithGift(sim::Hero& hero, const sim::Box& box, sim::StepEvents& events) {
+    const int type = box.type;
+    if (type == world::kBoxDistanceBanner || type == world::kBoxBestBanner) {
+        return true;
+    }
+    if (hero.flying && type > world::kBoxGoldRoad) {
+        markRemoved(events, box);
+        return true;
+    }
+    if (hero.huge && type > world::kBoxGoldRoad && type != world::kBoxSpring) {
+        markRemoved(events, box);
+    }
+    switch (type) {
+        case world::kBoxCoin:
+        case world::kBoxMagnetProp:
+        case world::kBoxGem:
+            markRemoved(events, box);
+            events.score += world::boxScore(type);
+            return true;
+        case world::kBoxFlightProp:
+            markRemoved(events, box);
+            events.score += world::boxScore(type);
+            events.flightProp = true;
+            hero.gravity = 0.0f;
+            hero.speed = 0.0f;
+            hero.flying = true;
+            sim::updateState(hero, kHeroFlying, false);
+            return true;
+        case world::kBoxGiantProp:
+            markRemoved(events, box);
+            events.score += world::boxScore(type);
+            sim::huge(hero, sim::framesFor(kGiantPropSeconds, static_cast<float>(1.0 / 60.0)));
+            return true;
+        case world::kBoxShieldProp:
+            markRemoved(events, box);
+            events.score += world::boxScore(type);
+            hero.shield = true;
+            return true;
+        case world::kBoxPlane:
+            markRemoved(events, box);
+            takeHit(hero, events, box);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What the first half of a frame leaves for the second.
+struct HalfFrame {
+    bool alive = false;      // the hero's step runs (it was not dead before it)
+    bool offScreen = false;  // the box before the step was off the screen's side: parked
+    bool fellOff = false;    // or past its left or bottom edge: dead
+};
+
+// advance() up to the hero's gravity, with the turns written down.
+void frameStart(const PlanTrack& t, TrackRun& run, int k, sim::Input input, Turns& turns,
+                HalfFrame& half) {
+    sim::Hero& hero = run.hero;
+    // A press jumps only from a speed of nought or with an air jump left (sim::jump).
+    turns.is(kVarV, hero.speed < 0.0f);
+    turns.is(kVarV, hero.speed > 0.0f);
+    if (run.jumpReleaseAt == k) {
+        run.jumpReleaseAt = -1;
+        sim::applyInput(hero, sim::Input::JumpUp);
+    }
+    if (input == sim::Input::JumpDown && !hero.jumpHeld && !pressGlides(hero)) {
+        run.jumpReleaseAt = k + 1;
+    }
+    if (input != sim::Input::None) {
+        sim::applyInput(hero, input);
+    }
+    sim::actionStep(hero, run.motion);
+    const float step = t.dt >= 0.0f ? std::min(t.dt, world::kMaxFrameTime) : 0.0f;
+    const float d = run.motion.speed * step;
+    run.extraShift += d - t.scroll[static_cast<std::size_t>(k)];
+    sim::rampSpeed(run.motion);
+    half.alive = !hero.dead;
+    if (!half.alive) {
+        return;
+    }
+    const FarEdge right = farEdge(hero.pos.x, hero.size.width);
+    const FarEdge top = farEdge(hero.pos.y, hero.size.height);
+    const engine::Rect before = hero.bounds();
+    turns.guard(kVarX, right, 0.0f);
+    turns.is(kVarX, before.minX() >= t.screenWidth);
+    turns.guard(kVarY, top, 0.0f);
+    half.offScreen = before.maxX() <= 0.0f || before.minX() >= t.screenWidth;
+    half.fellOff = before.maxX() <= 0.0f || before.maxY() <= 0.0f;
+    // The replica's gravity (updateGravityEffect), whose height and speed grow with the height
+    // and speed they start from.
+    float dt = t.dt;
+    if (!std::isfinite(dt) || dt < 0.0f) {
+        dt = 0.0f;
+    }
+    const float ts = dt >= kLongFrame ? kLongFrameStep : engine::usableSeconds(dt);
+    if (hero.ignoreGravity) {
+        return;
+    }
+    if (hero.onLand) {
+        hero.speed = 0.0f;
+        hero.jumpCount = 0;
+        sim::updateState(hero, kHeroRunning, false);
+        return;
+    }
+    const float speed = hero.speed;
+    const float gravity = hero.gravity;
+    hero.pos.y = hero.pos.y + speed * ts - gravity * 0.5f * ts * ts;
+    hero.speed = speed - gravity * ts;
+}
+
+// The replica's contact pass (updateCollide), with the turns written down.
+void collide(sim::Hero& hero, const sim::BoxView& view, sim::Motion& motion, float dt,
+             sim::StepEvents& events, Turns& turns) {
+    bool blocked = false;
+    bool landed = false;
+    bool hardTouched = false;
+    bool lowTouched = false;
+
+    const engine::Vec2 start = hero.pos;
+    engine::Vec2 p = start;
+    const engine::Rect heroRect = hero.bounds();
+    const FarEdge right = farEdge(start.x, hero.size.width);
+    const FarEdge top = farEdge(start.y, hero.size.height);
+    const engine::Size heroSize = hero.size;
+
+    for (std::size_t i = 0; i < view.count; ++i) {
+        const sim::Box& box = view.boxes[i];
+        // The replica's quick test (mayTouch) and Rect::intersectsRect, comparison by comparison.
+        constexpr float kReach = world::kBoxInsetReach + 1.0f;
+        const float halfWidth = box.size.width / 2.0f + kReach;
+        const float halfHeight = box.size.height / 2.0f + kReach;
+        const engine::Rect r = sim::boxRect(box);
+        bool meets = turns.is(kVarX, box.pos.x + halfWidth >= heroRect.minX());
+        turns.guard(kVarX, right, box.pos.x - halfWidth);
+        meets = (box.pos.x - halfWidth <= heroRect.maxX()) && meets;
+        meets = turns.is(kVarY, box.pos.y + halfHeight >= heroRect.minY()) && meets;
+        turns.guard(kVarY, top, box.pos.y - halfHeight);
+        meets = (box.pos.y - halfHeight <= heroRect.maxY()) && meets;
+        meets = !turns.is(kVarX, r.maxX() < heroRect.minX()) && meets;
+        turns.guard(kVarX, right, r.minX());
+        meets = !(heroRect.maxX() < r.minX()) && meets;
+        meets = !turns.is(kVarY, r.maxY() < heroRect.minY()) && meets;
+        turns.guard(kVarY, top, r.minY());
+        meets = !(heroRect.maxY() < r.minY()) && meets;
+        if (!meets || view.isRemoved(box) || removedThisStep(events, box)) {
+            continue;
+        }
+        const int type = box.type;
+        if (hero.type == kGliderHero) {
+            if (type == world::kBoxObstacle1 || type == world::kBoxObstacle2 ||
+                type == world::kBoxObstacle3 || type == world::kBoxSpring) {
+                hardTouched = true;
+            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
+                lowTouched = true;
+            }
+        }
+        if (collideWithGift(hero, box, events) || hero.flying || box.pervious) {
+            continue;
+        }
+
+        // The side first: on each side the overlap is monotone in the position. The vertical
+        // overlap is written down as it is; of the horizontal one only as much as the pass
+        // uses: its value up to one more than the vertical's (past that it only says "more").
+        const bool rightOf = turns.is(kVarX, p.x > box.pos.x);
+        int ox = static_cast<int>(heroSize.width / 2.0f + box.size.width / 2.0f -
+                                  std::fabs(p.x - box.pos.x));
+        if (!rightOf) {
+            ox = -ox;
+        }
+        const bool above = turns.is(kVarY, p.y > box.pos.y);
+        int oy =
+            turns.count(kVarY, static_cast<int>(heroSize.height / 2.0f + box.size.height / 2.0f -
+                                                std::fabs(p.y - box.pos.y)));
+        if (!above) {
+            oy = -oy;
+        }
+        turns.count(kVarX, std::min(std::abs(ox), std::abs(oy) + 1));
+
+        bool resolveVertically = false;
+        if (std::abs(ox) < std::abs(oy) && !blocked) {
+            if (ox == -1) {
+                blocked = true;
+                events.blockedBy = type;
+                events.troubleId = box.id;
+            } else if (turns.is(kVarV, hero.speed < 0.0f) && type >= world::kBoxBar2) {
+                resolveVertically = true;
+            } else {
+                p.x += static_cast<float>(ox);
+                if (ox <= 0) {
+                    p.x += 1.0f;
+                    if (!hero.huge) {
+                        blocked = true;
+                        events.blockedBy = type;
+                        events.troubleId = box.id;
+                    }
+                    if (type == world::kBoxObstacle3) {
+                        takeHit(hero, events, box);
+                    }
+                }
+            }
+        }
+        if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landed) {
+            if (world::isRoadType(type)) {
+                if (turns.is(kVarV, hero.speed <= 0.0f)) {
+                    p.y += static_cast<float>(oy);
+                    p.y += oy >= 0 ? -1.0f : 1.0f;
+                    landed = true;
+                    hero.speed = 0.0f;
+                }
+            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
+                blocked = true;
+                events.blockedBy = type;
+                events.troubleId = box.id;
+            } else {
+                if (type != world::kBoxSpring && type != world::kBoxBrick && hasBurst(type)) {
+                    markRemoved(events, box);
+                }
+                if (type == world::kBoxBrick && events.sinkBox < 0) {
+                    const int boxTop = static_cast<int>(box.pos.y + box.size.height / 2.0f);
+                    if (boxTop > 0) {
+                        events.sinkBox = static_cast<int>(box.id);
+                        events.sinkTop = boxTop;
+                    }
+                }
+                p.y += static_cast<float>(oy);
+                if (type == world::kBoxSpring) {
+                    if (turns.is(kVarV, hero.speed <= 0.0f)) {
+                        hero.speed = 0.0f;
+                        sim::jump(hero, static_cast<float>(hero.baseJump) * kSpringLaunch);
+                        sim::extraSpeed(motion, sim::framesFor(kSpringBoostSeconds, dt),
+                                        motion.springBoost);
+                        events.spring = true;
+                    }
+                } else if (type == world::kBoxObstacle3) {
+                    takeHit(hero, events, box);
+                } else if (turns.is(kVarV, hero.speed <= 0.0f)) {
+                    hero.speed = 0.0f;
+                    sim::jump(hero, static_cast<float>(hero.baseJump) * kBounceLaunch);
+                }
+            }
+        }
+        if (landed && blocked) {
+            break;
+        }
+    }
+
+    if (hero.state == kHeroGliding && lowTouched && !blocked) {
+        blocked = true;
+        events.blockedBy = world::kBoxBar1;
+    }
+    hero.onLand = landed;
+    hero.onBlock = blocked;
+
+    const float d = motion.speed * dt;
+    float m = 0.0f;
+    if (hero.onBlock) {
+        m = -d;
+    } else {
+        if (hardTouched && hero.gravity < kHeroGravity) {
+            hero.gravity = kHeroGravity;
+        }
+        if (turns.is(kVarX, start.x < hero.maxLeftX)) {
+            m = d / kHeroDriftShare;
+        } else if (turns.is(kVarX, start.x > hero.maxLeftX + kHeroDriftBand)) {
+            m = -d / kHeroDriftShare;
+        }
+    }
+    hero.pos = engine::Vec2(p.x + m, p.y);
+}
+
+// The rest of advance() from the contact pass on, over the boxes `reach` (track indices in array
+// order); false when the hero died.
+bool frameEnd(const PlanTrack& t, TrackRun& run, int k, const HalfFrame& half,
+              const std::vector<uint16_t>& reach, std::vector<sim::Box>& near, Turns& turns) {
+    sim::Hero& hero = run.hero;
+    sim::StepEvents events;
+    if (half.alive) {
+        const auto frames = static_cast<std::size_t>(t.frames);
+        const auto frame = static_cast<std::size_t>(k);
+        const float shift = run.extraShift;
+        near.clear();
+        for (const uint16_t i : reach) {
+            const sim::Box& box = t.boxes[i];
+            const float at = t.x[i * frames + frame];
+            near.push_back(box);
+            near.back().pos.x = shift == 0.0f ? at : at - shift * box.speedScale;
+            if (t.sinkRate[i] != 0.0f || run.sinkCount > 0) {
+                near.back().pos.y = sunkY(t, run, i, k, box.pos.y);
+            }
+        }
+        float dt = t.dt;
+        if (!std::isfinite(dt) || dt < 0.0f) {
+            dt = 0.0f;
+        }
+        const sim::BoxView view{near.data(), near.size(), run.removed, run.removedCount};
+        collide(hero, view, run.motion, dt, events, turns);
+        if (half.offScreen) {
+            hero.ignoreGravity = true;
+            float x = hero.pos.x;
+            if (x < -kParkMargin) {
+                x = -kParkMargin;
+            } else if (x > t.screenWidth + kParkMargin) {
+                x = t.screenWidth + kParkMargin;
+            }
+            hero.pos = engine::Vec2(x, kParkY);
+        } else {
+            hero.ignoreGravity = false;
+        }
+        if (half.fellOff) {
+            hero.hp = 0;
+        }
+        if (hero.hp == 0) {
+            sim::updateState(hero, kHeroDead, false);
+            hero.dead = true;
+        }
+    }
+    sim::controlStep(hero);
+    for (int i = 0; i < events.removedCount; ++i) {
+        if (run.removedCount < static_cast<int>(std::size(run.removed))) {
+            run.removed[run.removedCount++] = events.removed[i];
+        }
+    }
+    if (events.sinkBox >= 0 && run.sinkCount < static_cast<int>(std::size(run.sinks))) {
+        run.sinks[run.sinkCount++] = {static_cast<uint32_t>(events.sinkBox), k + 1, events.sinkTop};
+    }
+    if (hero.onBlock) {
+        ++run.blockedFrames;
+    }
+    if (hero.flying) {
+        run.flies = true;
+    }
+    run.heldFrames = hero.onBlock ? run.heldFrames + 1 : 0;
+    return !hero.dead;
+}
+
+// Floats in their order as unsigned numbers, and back: the floats between two are the numbers
+// between.
+uint32_t floatOrder(float f) {
+    const auto u = std::bit_cast<uint32_t>(f);
+    return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
+}
+
+float orderFloat(uint32_t o) {
+    return std::bit_cast<float>((o & 0x80000000u) != 0 ? (o & 0x7fffffffu) : ~o);
+}
+
+void setPoint(TrackRun& run, const float* point) {
+    run.hero.pos.x = point[kVarX];
+    run.hero.pos.y = point[kVarY];
+    run.hero.speed = point[kVarV];
+}
+
+void readPoint(const TrackRun& run, float* point) {
+    point[kVarX] = run.hero.pos.x;
+    point[kVarY] = run.hero.pos.y;
+    point[kVarV] = run.hero.speed;
+}
+
+struct Part {
+    float lo[3];
+    float hi[3];
+};
+
+// A part whose points all take the same turns, with its corners' results.
+struct Played {
+    TrackRun low;
+    TrackRun high;
+    int tag;  // what the half gave (the same for every point of the part)
+};
+
+// Floats played one by one in a guard's band at most; a band is a few floats wide.
+constexpr uint32_t kMostSingles = 4096;
+
+// Splits `whole` into parts whose points take the same turns under `play(point, turns, run)`
+// (which returns the half's tag) and gives each with its corners' results. False when a band
+// was too wide to play float by float.
+template <class Play>
+bool splitByTurns(const Part& whole, const Play& play, std::vector<Played>& done, uint64_t& steps) {
+    std::vector<Part> todo{whole};
+    Turns a;
+    Turns b;
+    Turns c;
+    TrackRun probe;
+    while (!todo.empty()) {
+        const Part part = todo.back();
+        todo.pop_back();
+        a.list.clear();
+        b.list.clear();
+        Played out;
+        out.tag = play(part.lo, a, out.low);
+        play(part.hi, b, out.high);
+        steps += 2;
+        const std::size_t n = std::min(a.list.size(), b.list.size());
+        std::size_t j = 0;
+        while (j < n && a.list[j] == b.list[j] &&
+               !(a.list[j].band &&
+                 floatOrder(part.lo[a.list[j].var]) != floatOrder(part.hi[a.list[j].var]))) {
+            ++j;
+        }
+        if (j == n) {
+            if (a.list.size() != b.list.size()) {
+                return false;  // the same turns took two paths: the frame's code changed
+            }
+            done.push_back(out);
+            continue;
+        }
+        const int var = a.list[j].var;
+        const uint32_t from = floatOrder(part.lo[var]);
+        const uint32_t to = floatOrder(part.hi[var]);
+        if (a.list[j] == b.list[j]) {
+            // The whole part lies in a guard's band in `var`: every float of it on its own.
+            if (to - from >= kMostSingles) {
+                return false;
+            }
+            for (uint32_t o = from;; ++o) {
+                Part single = part;
+                single.lo[var] = single.hi[var] = orderFloat(o);
+                todo.push_back(single);
+                if (o == to) {
+                    break;
+                }
+            }
+            continue;
+        }
+        // The turn goes a's way at `lo` and another way at `hi`: halve to where it turns.
+        uint32_t lo = from;
+        uint32_t hi = to;
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            float point[3] = {part.lo[0], part.lo[1], part.lo[2]};
+            point[var] = orderFloat(mid);
+            c.list.clear();
+            play(point, c, probe);
+            ++steps;
+            if (c.list.size() > j && c.list[j] == a.list[j]) {
+                lo = mid;
+            } else {
+                hi = mid;
+            }
+        }
+        Part below = part;
+        Part upper = part;
+        below.hi[var] = orderFloat(lo);
+        upper.lo[var] = orderFloat(hi);
+        todo.push_back(below);
+        todo.push_back(upper);
+    }
+    return true;
+}
+
+// Hulls per frame, joined by cell: the key of the hull's fields with x, y and speed replaced by
+// the cell of its least corner.
+class HullCells {
+  public:
+    void clear(float grid) {
+        grid_ = grid;
+        hulls.clear();
+        keys_.clear();
+        slots_.assign(1024, kEmpty);
+        hashes_.assign(1024, 0);
+    }
+    void add(const Hull& hull, int k) {
+        StateKey key = keyOf(hull.run, k, 0.0f);
+        key.x = std::floor(hull.lo[kVarX] / grid_);
+        key.y = std::floor(hull.lo[kVarY] / grid_);
+        key.speed = std::floor(hull.lo[kVarV] / (grid_ * 10.0f));
+        if (hulls.size() * 2 >= slots_.size()) {
+            grow();
+        }
+        const uint64_t h = hashOf(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == kEmpty) {
+                slots_[i] = static_cast<uint32_t>(hulls.size());
+                hashes_[i] = h;
+                hulls.push_back(hull);
+                keys_.push_back(key);
+                return;
+            }
+            if (hashes_[i] == h && std::memcmp(&keys_[slots_[i]], &key, sizeof key) == 0) {
+                Hull& into = hulls[slots_[i]];
+                for (int v = 0; v < 3; ++v) {
+                    into.lo[v] = std::min(into.lo[v], hull.lo[v]);
+                    into.hi[v] = std::max(into.hi[v], hull.hi[v]);
+                }
+                return;
+            }
+        }
+    }
+    std::vector<Hull> hulls;
+
+  private:
+    static constexpr uint32_t kEmpty = 0xffffffffu;
+    void grow() {
+        std::vector<uint32_t> slots(slots_.size() * 2, kEmpty);
+        std::vector<uint64_t> hashes(slots.size(), 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t j = 0; j < slots_.size(); ++j) {
+            if (slots_[j] == kEmpty) {
+                continue;
+            }
+            std::size_t i = static_cast<std::size_t>(hashes_[j]) & mask;
+            while (slots[i] != kEmpty) {
+                i = (i + 1) & mask;
+            }
+            slots[i] = slots_[j];
+            hashes[i] = hashes_[j];
+        }
+        slots_ = std::move(slots);
+        hashes_ = std::move(hashes);
+    }
+    float grid_ = 1.0f;
+    std::vector<StateKey> keys_;
+    std::vector<uint32_t> slots_;
+    std::vector<uint64_t> hashes_;
+};
+
+}  // namespace
+
+Hull pointHull(const TrackRun& run) {
+    Hull hull;
+    hull.run = run;
+    readPoint(run, hull.lo);
+    readPoint(run, hull.hi);
+    return hull;
+}
+
+bool hullHolds(const Hull& hull, const TrackRun& run) {
+    TrackRun same = run;
+    same.hero.pos = hull.run.hero.pos;
+    same.hero.speed = hull.run.hero.speed;
+    const StateKey a = keyOf(same, 0, 0.0f);
+    const StateKey b = keyOf(hull.run, 0, 0.0f);
+    if (std::memcmp(&a, &b, sizeof a) != 0) {
+        return false;
+    }
+    float point[3];
+    readPoint(run, point);
+    for (int v = 0; v < 3; ++v) {
+        if (!(hull.lo[v] <= point[v] && point[v] <= hull.hi[v])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool stepHull(const PlanTrack& track, const Hull& hull, int k, sim::Input input,
+              std::vector<Hull>& out, uint64_t& steps) {
+    const Part whole{{hull.lo[0], hull.lo[1], hull.lo[2]}, {hull.hi[0], hull.hi[1], hull.hi[2]}};
+    std::vector<Played> starts;
+    const auto playStart = [&](const float* point, Turns& turns, TrackRun& run) {
+        run = hull.run;
+        setPoint(run, point);
+        HalfFrame half;
+        frameStart(track, run, k, input, turns, half);
+        return (half.alive ? 1 : 0) | (half.offScreen ? 2 : 0) | (half.fellOff ? 4 : 0);
+    };
+    if (!splitByTurns(whole, playStart, starts, steps)) {
+        return false;
+    }
+    std::vector<Played> ends;
+    std::vector<uint16_t> reach;
+    std::vector<sim::Box> near;
+    for (const Played& s : starts) {
+        HalfFrame half;
+        half.alive = (s.tag & 1) != 0;
+        half.offScreen = (s.tag & 2) != 0;
+        half.fellOff = (s.tag & 4) != 0;
+        if (!half.alive) {
+            continue;  // dead before its step: advance() gives false
+        }
+        Part mid;
+        float a[3];
+        float b[3];
+        readPoint(s.low, a);
+        readPoint(s.high, b);
+        for (int v = 0; v < 3; ++v) {
+            mid.lo[v] = std::min(a[v], b[v]);
+            mid.hi[v] = std::max(a[v], b[v]);
+        }
+        // Every box born by now whose picture, widened by the most a collision rectangle reaches
+        // past it, can meet the hero's box anywhere in the part's x range.
+        const auto frames = static_cast<std::size_t>(track.frames);
+        const float heroHalf = s.low.hero.size.width / 2.0f + 2.0f;
+        const float left = mid.lo[kVarX] - heroHalf;
+        const float right = mid.hi[kVarX] + heroHalf;
+        const float shift = s.low.extraShift;
+        reach.clear();
+        for (std::size_t i = 0; i < track.boxes.size(); ++i) {
+            if (track.born[i] > k) {
+                continue;
+            }
+            const sim::Box& box = track.boxes[i];
+            const float at = track.x[i * frames + static_cast<std::size_t>(k)];
+            const float bx = shift == 0.0f ? at : at - shift * box.speedScale;
+            const float boxHalf = box.size.width / 2.0f + world::kBoxInsetReach + 2.0f;
+            if (bx + boxHalf >= left && bx - boxHalf <= right) {
+                reach.push_back(static_cast<uint16_t>(i));
+            }
+        }
+        ends.clear();
+        const auto playEnd = [&](const float* point, Turns& turns, TrackRun& run) {
+            run = s.low;
+            setPoint(run, point);
+            return frameEnd(track, run, k, half, reach, near, turns) ? 1 : 0;
+        };
+        if (!splitByTurns(mid, playEnd, ends, steps)) {
+            return false;
+        }
+        for (const Played& e : ends) {
+            if (e.tag == 0) {
+                continue;
+            }
+            Hull h;
+            h.run = e.low;
+            readPoint(e.low, a);
+            readPoint(e.high, b);
+            for (int v = 0; v < 3; ++v) {
+                h.lo[v] = std::min(a[v], b[v]);
+                h.hi[v] = std::max(a[v], b[v]);
+            }
+            out.push_back(h);
+        }
+    }
+    return true;
+}
+
+HullSearchResult proveNoSurvivor(const PlanTrack& track, const TrackRun& start, int from, int to,
+                                 const HullSearchLimits& limits) {
+    HullSearchResult result;
+    to = std::min(to, track.horizon);
+    float grid = limits.grid;
+    result.coarsestGrid = grid;
+    if (to <= from) {
+        result.proved = start.hero.dead;
+        return result;
+    }
+    std::vector<Hull> current{pointHull(start)};
+    HullCells cells;
+    std::vector<Hull> pieces;
+    sim::Input options[4];
+    for (int k = from; k < to; ++k) {
+        cells.clear(grid);
+        for (const Hull& hull : current) {
+            const int count = inputsFrom(hull.run.hero, options);
+            for (int o = 0; o < count; ++o) {
+                pieces.clear();
+                if (!stepHull(track, hull, k, options[o], pieces, result.framesSimulated)) {
+                    result.followed = false;
+                    return result;
+                }
+                for (const Hull& piece : pieces) {
+                    if (piece.run.flies) {
+                        result.flies = true;
+                        return result;
+                    }
+                    cells.add(piece, k + 1);
+                }
+            }
+        }
+        result.mostHulls = std::max(result.mostHulls, cells.hulls.size());
+        if (cells.hulls.empty()) {
+            result.proved = true;
+            result.latestDeath = k;
+            return result;
+        }
+        // Too many: larger cells join more of them (every state stays in some hull), up to
+        // cells so large that the hulls would hold too much that is not there to prove anything.
+        while (cells.hulls.size() > limits.maxHulls) {
+            if (grid * 2.0f > limits.coarsestGrid) {
+                result.outgrown = true;
+                return result;
+            }
+            grid *= 2.0f;
+            result.coarsestGrid = grid;
+            std::vector<Hull> all = std::move(cells.hulls);
+            cells.clear(grid);
+            for (const Hull& hull : all) {
+                cells.add(hull, k + 1);
+            }
+        }
+        current = std::move(cells.hulls);
+        result.aliveTo = k;
     }
     return result;
 }

@@ -51,3 +51,70 @@ TrackRun playPath(const PlanTrack& track, const TrackRun& start, int from, int t
                   const std::vector<PlanStep>& steps, int& diedAt);
 
 }  // namespace desktop
+
+namespace desktop {
+
+// ---- the proof that no input sequence lives
+// ------------------------------------------------------
+//
+// The search above merges states on a grid, which may merge a state that lives into one that
+// dies, and in exact states it needs more room than a piece of track can be given. This one
+// keeps, instead of one state per cell, a hull: the states that agree in every field but the
+// hero's x, y and vertical speed, with the least and greatest of each of those three. A hull
+// holds every state the cell's states could be (and more), so when every hull dies, every
+// state in them dies, and no input sequence lives: a proof, for the player's inputs the search
+// above tries (one finger change a frame, jump presses as taps except hero 2's glide).
+//
+// Stepping a hull (TrackSearch.cpp says why each part is sound): the frame is played on the
+// hull's corners with every branch the frame takes written down; where the corners part, the
+// hull is split where that branch turns, and each part is played again. A part whose corners
+// take the same branches everywhere holds states that all take them, and its hull after the
+// frame spans its corners' results.
+struct Hull {
+    TrackRun run;      // every field but the hero's x, y and speed holds for all its states
+    float lo[3] = {};  // the least x, y and speed of its states
+    float hi[3] = {};  // the greatest
+};
+
+// The hull of `run` alone.
+Hull pointHull(const TrackRun& run);
+
+// Whether `run` is one of the states `hull` holds.
+bool hullHolds(const Hull& hull, const TrackRun& run);
+
+// Every state of `hull` (before frame `k`) through frame k of `track` with `input`: the hulls of
+// those alive after it go to `out`. `steps` counts the frames played on points. False when part
+// of the hull could not be followed (more single floats to try one by one than allowed), which
+// leaves `out` incomplete: no proof may rest on it.
+bool stepHull(const PlanTrack& track, const Hull& hull, int k, sim::Input input,
+              std::vector<Hull>& out, uint64_t& steps);
+
+struct HullSearchLimits {
+    // Pixels (speeds ten times as many pixels a second): hulls whose least corners fall into
+    // one cell of this size are joined into one.
+    float grid = 1.0f;
+    // Hulls per frame at most; past it the cells double in size (joining more, which is still
+    // sound, but holds more states that are not there and may keep a dead end alive).
+    std::size_t maxHulls = 100000;
+    // The largest cells; when even they leave more than maxHulls hulls the search gives up.
+    float coarsestGrid = 4.0f;
+};
+
+struct HullSearchResult {
+    bool proved = false;           // every hull died before `to`: no input sequence lives to it
+    bool flies = false;            // a hull took a flight prop: the hero may get away
+    bool followed = true;          // no part of a hull was left unfollowed (see stepHull)
+    bool outgrown = false;         // more hulls than allowed even in the largest cells
+    int latestDeath = -1;          // when proved: the frame the last hull died in
+    int aliveTo = -1;              // when not: the last frame a hull lived through
+    std::size_t mostHulls = 0;     // hulls in the fullest frame
+    uint64_t framesSimulated = 0;  // frames played on points (corners and the search for turns)
+    float coarsestGrid = 0.0f;     // the cell size the search ended with
+};
+
+// Frames [from, to) of `track` from `start` (the run before frame `from`), every input in every
+// frame, on hulls.
+HullSearchResult proveNoSurvivor(const PlanTrack& track, const TrackRun& start, int from, int to,
+                                 const HullSearchLimits& limits = {});
+
+}  // namespace desktop

@@ -223,6 +223,40 @@ void dropChecksFrom(desktop::Recording& rec, uint64_t frame) {
                      rec.checks.end());
 }
 
+// The proof that no input from the checkpoint lives to frame `to` (TrackSearch.h: hulls), on
+// finer cells first: coarse cells are quick but hold more states that are not there, which may
+// keep a dead end alive. Its figures go to `out["proof"]`.
+desktop::HullSearchResult proveOnHulls(const PlanTrack& track, const TrackRun& start, int to,
+                                       const FairnessLimits& limits, nlohmann::json& out) {
+    desktop::HullSearchResult proof;
+    nlohmann::json tries = nlohmann::json::array();
+    for (const float grid : limits.hullGrids) {
+        if (grid <= 0.0f) {
+            continue;
+        }
+        desktop::HullSearchLimits hl;
+        hl.grid = grid;
+        hl.maxHulls = limits.maxHulls;
+        const uint64_t before = proof.framesSimulated;
+        proof = desktop::proveNoSurvivor(track, start, 0, to, hl);
+        proof.framesSimulated += before;
+        tries.push_back({{"grid", grid},
+                         {"proved", proof.proved},
+                         {"mostHulls", proof.mostHulls},
+                         {"coarsestGrid", proof.coarsestGrid},
+                         {"aliveTo", proof.aliveTo},
+                         {"flies", proof.flies},
+                         {"outgrown", proof.outgrown},
+                         {"followed", proof.followed}});
+        if (proof.proved) {
+            break;
+        }
+    }
+    out["proof"] = {
+        {"proved", proof.proved}, {"framesSimulated", proof.framesSimulated}, {"tries", tries}};
+    return proof;
+}
+
 }  // namespace
 
 std::string cutRecording(const std::string& text, uint64_t frames) {
@@ -491,7 +525,17 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     // Merging states that only nearly agree may lose the one way out: a piece is called
     // unavoidable only by the search that merges states equal in every field.
     bool gridOnly = false;
+    bool proved = false;
+    int provedDeath = -1;
     if (!first.found && first.complete && limits.grid > 0.0f) {
+        // The proof on hulls first: where every hull dies, no state the grid merged away could
+        // have lived, and the exact search is not needed.
+        const desktop::HullSearchResult proof = proveOnHulls(track, start, through, limits, out);
+        simulated += proof.framesSimulated;
+        proved = proof.proved;
+        provedDeath = proof.latestDeath;
+    }
+    if (!first.found && first.complete && limits.grid > 0.0f && !proved) {
         // Not with the second try's room: the exact states of a piece that needed it outgrow
         // even that (one such search was still cut at 1500000 states after six minutes and
         // 5 GB), and a report would spend those minutes on every such piece.
@@ -524,7 +568,12 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
                 "no survivor with states merged on the grid; the exact search was cut at " +
                 std::to_string(limits.maxStates) + " states";
         }
-        out["latestDeathFrame"] = static_cast<int64_t>(checkpoint) + first.latestDeath;
+        out["latestDeathFrame"] =
+            static_cast<int64_t>(checkpoint) + (proved ? provedDeath : first.latestDeath);
+        if (proved) {
+            out["verdict"] = "unavoidable";
+            out["why"] = "proved on hulls: no input lives to 30 frames past the death";
+        }
         out["recording"] = cutRecording(death.recording, deathFrame + 120);
         return out;
     }
