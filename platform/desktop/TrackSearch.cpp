@@ -946,6 +946,18 @@ bool splitByTurns(const Part& whole, const Play& play, std::vector<Played>& done
     return true;
 }
 
+// The fields a hull's states share, as a key: x, y and speed left out, and whether a box held
+// the hero back in the last frame, which the next contact pass writes before anything reads it
+// (only the trouble counters, which decide nothing here, follow it).
+StateKey sharedKey(const TrackRun& run, int k) {
+    StateKey key = keyOf(run, k, 0.0f);
+    key.x = 0.0f;
+    key.y = 0.0f;
+    key.speed = 0.0f;
+    key.flags &= ~2u;
+    return key;
+}
+
 // Hulls per frame, joined by cell: the key of the hull's fields with x, y and speed replaced by
 // the cell of its least corner.
 class HullCells {
@@ -958,7 +970,7 @@ class HullCells {
         hashes_.assign(1024, 0);
     }
     void add(const Hull& hull, int k) {
-        StateKey key = keyOf(hull.run, k, 0.0f);
+        StateKey key = sharedKey(hull.run, k);
         key.x = std::floor(hull.lo[kVarX] / grid_);
         key.y = std::floor(hull.lo[kVarY] / grid_);
         key.speed = std::floor(hull.lo[kVarV] / (grid_ * 10.0f));
@@ -1024,11 +1036,8 @@ Hull pointHull(const TrackRun& run) {
 }
 
 bool hullHolds(const Hull& hull, const TrackRun& run) {
-    TrackRun same = run;
-    same.hero.pos = hull.run.hero.pos;
-    same.hero.speed = hull.run.hero.speed;
-    const StateKey a = keyOf(same, 0, 0.0f);
-    const StateKey b = keyOf(hull.run, 0, 0.0f);
+    const StateKey a = sharedKey(run, 0);
+    const StateKey b = sharedKey(hull.run, 0);
     if (std::memcmp(&a, &b, sizeof a) != 0) {
         return false;
     }

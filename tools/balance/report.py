@@ -93,13 +93,47 @@ def level_of(metres):
     return min(int(metres // LEVEL_METRES), MAP_LEVELS - 1)
 
 
+def proved_on_hulls(d):
+    return d.get("proof", {}).get("proved", False)
+
+
+def verdict_name(d):
+    """The verdict as the report names it: an unavoidable one says what proved it."""
+    v = d.get("verdict", "undecided")
+    if v == "unavoidable" and proved_on_hulls(d):
+        return "unavoidable (proved on hulls)"
+    return VERDICT_NAMES.get(v, v)
+
+
+def proof_said(d):
+    """What the proof on hulls found, when it was tried: its size, or why it proved nothing."""
+    proof = d.get("proof")
+    if not proof or not proof.get("tries"):
+        return ""
+    last = proof["tries"][-1]
+    size = (f"{fmt(last.get('mostHulls', 0))} hulls at most, cells of "
+            f"{last.get('coarsestGrid', 0):g} px")
+    if proof.get("proved"):
+        return f"proved on hulls ({size})"
+    if last.get("outgrown"):
+        why = "more hulls than allowed even in its largest cells"
+    elif last.get("flies"):
+        why = "a hull took a flight prop"
+    elif not last.get("followed", True):
+        why = "a hull could not be followed"
+    else:
+        why = "hulls lived to the end"
+    return f"not proved on hulls: {why} ({size})"
+
+
 def search_done(d):
     """How far a death's search went: the stage that found a way, or how complete it was."""
     if d.get("verdict") == "avoidable":
         return f"found (stage {d.get('stage', '?')})"
     if d.get("verdict") == "unavoidable":
-        return "complete, exact"
-    return d.get("why", "–")
+        return proof_said(d) if proved_on_hulls(d) else "complete, exact"
+    said = proof_said(d)
+    return d.get("why", "–") + (f"; {said}" if said else "")
 
 
 def metres_per_level(runs):
@@ -180,12 +214,24 @@ def fairness_section(data, out_dir, keep):
         "nothing makes it **unavoidable**: *exact* when states were merged only when equal in "
         "every bit, *grid* when only the search on the eighth-pixel grid was complete (the "
         "grid may merge a state that lives into one that dies, so the grid's verdict is not a "
-        "proof; the exact search needs far more states than the limit allows). *Undecided* "
+        "proof; the exact search needs far more states than the limit allows), *proved on hulls* "
+        "when the proof below found that no input lives. The proof, tried wherever the grid's "
+        "search found no survivor: for each cell of a pixel it keeps, instead of one state, "
+        "the hull of all its states (every field but the hero's x, y and speed equal, those "
+        "three as the least and greatest of them), plays each frame on the hull's corners with "
+        "every branch the frame takes on x, y or speed written down, and splits the hull where "
+        "the corners part, at the float where the branch turns, so that all the states of a "
+        "part take one path and end between its corners' results (the far edge of the hero's "
+        "box, which rounds twice, is played float by float where it is that close to a box). "
+        "Every state the search could reach is in some hull, so when every hull dies, no "
+        "input does; too many hulls join into cells of up to 4 pixels, and past that the "
+        "proof gives up. It covers the inputs the search tries: one finger change a frame, a "
+        "jump press a tap (hero 2's held for the glide). *Undecided* "
         "only where a search's limit of states cut it before it could answer; column "
         "*search* names the limit.\n")
     counts = {}
     for d in deaths:
-        v = VERDICT_NAMES.get(d.get("verdict", "undecided"), d.get("verdict", "undecided"))
+        v = verdict_name(d)
         counts[v] = counts.get(v, 0) + 1
     lines.append("Verdicts: " + ", ".join(f"{k} {v}" for k, v in sorted(counts.items())) +
                  f" (of {len(deaths)} deaths).\n")
@@ -197,7 +243,7 @@ def fairness_section(data, out_dir, keep):
         rows.append([
             d["seed"], d["run"], d["frame"], d["distance"], d["mapLevel"], d["cause"],
             BOX_NAMES.get(d["boxType"], str(d["boxType"])),
-            VERDICT_NAMES.get(d.get("verdict"), d.get("verdict", "?")), search_done(d),
+            verdict_name(d), search_done(d),
             fmt(max(d.get("mostStates", 0), d.get("fullSearchStates", 0))),
             "yes" if d.get("replicaAgrees") else "no",
             {True: "yes", False: "no"}.get(d.get("confirmedInGame"), "–"),
@@ -213,7 +259,9 @@ def fairness_section(data, out_dir, keep):
                      "`--headless --report -`); the recording ends a second after the death.\n")
         for d in unavoidable:
             lines.append(f"- seed {d['seed']}, run {d['run']}, frame {d['frame']}, "
-                         f"{d['distance']} m, map level {d['mapLevel']}: {d['cause']} "
+                         f"{d['distance']} m, map level {d['mapLevel']}, "
+                         f"{'proved' if d.get('verdict') == 'unavoidable' else 'not proved'}"
+                         f"{' (' + proof_said(d) + ')' if proof_said(d) else ''}: {d['cause']} "
                          f"({BOX_NAMES.get(d['boxType'], d['boxType'])}), hero at "
                          f"({d['heroX']:.0f}, {d['heroY']:.0f}); boxes around (type, left, "
                          f"bottom, width, height): " +
@@ -572,7 +620,9 @@ def findings(data, summary):
         n = sum(1 for d in un if d["mapLevel"] == level)
         if played[level] > 0:
             per_level.append(f"level {level} {n / played[level] * 10000:.2f}")
-    out.append(f"- Of the figure's {len(deaths)} deaths {len(un)} are unavoidable, {len(av)} "
+    proved = sum(1 for d in un if d.get("verdict") == "unavoidable")
+    out.append(f"- Of the figure's {len(deaths)} deaths {len(un)} are unavoidable ({proved} of "
+               f"them proved), {len(av)} "
                f"avoidable (misses of the bot), {len(und)} undecided. Unavoidable deaths per "
                f"10 km played: {', '.join(per_level)}.")
     for s in summary:

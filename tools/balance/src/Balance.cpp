@@ -97,6 +97,7 @@ nlohmann::json examineDeaths(const Settings& settings, const std::vector<nlohman
     if (settings.quick) {
         limits.maxStates = 40000;
         limits.largeStates = 0;
+        limits.largeHulls = 0;
     }
     std::vector<Job> jobs;
     for (const Case& c : cases) {

@@ -223,24 +223,27 @@ void dropChecksFrom(desktop::Recording& rec, uint64_t frame) {
                      rec.checks.end());
 }
 
-// The proof that no input from the checkpoint lives to frame `to` (TrackSearch.h: hulls), on
-// finer cells first: coarse cells are quick but hold more states that are not there, which may
-// keep a dead end alive. Its figures go to `out["proof"]`.
+// The proof that no input from the checkpoint lives to frame `to` (TrackSearch.h: hulls). Its
+// figures go to `out["proof"]`.
 desktop::HullSearchResult proveOnHulls(const PlanTrack& track, const TrackRun& start, int to,
                                        const FairnessLimits& limits, nlohmann::json& out) {
     desktop::HullSearchResult proof;
     nlohmann::json tries = nlohmann::json::array();
-    for (const float grid : limits.hullGrids) {
-        if (grid <= 0.0f) {
-            continue;
+    // Once with the usual room; where the hulls outgrew it, once more with the second try's.
+    desktop::HullSearchLimits rooms[2];
+    rooms[0].grid = limits.hullGrid;
+    rooms[0].maxHulls = limits.maxHulls;
+    rooms[1].grid = limits.hullGrid;
+    rooms[1].maxHulls = limits.largeHulls;
+    rooms[1].coarsestGrid = limits.largeHullGrid;
+    for (int r = 0; r < 2; ++r) {
+        if (r == 1 && (!proof.outgrown || limits.largeHulls <= limits.maxHulls)) {
+            break;
         }
-        desktop::HullSearchLimits hl;
-        hl.grid = grid;
-        hl.maxHulls = limits.maxHulls;
         const uint64_t before = proof.framesSimulated;
-        proof = desktop::proveNoSurvivor(track, start, 0, to, hl);
+        proof = desktop::proveNoSurvivor(track, start, 0, to, rooms[r]);
         proof.framesSimulated += before;
-        tries.push_back({{"grid", grid},
+        tries.push_back({{"maxHulls", rooms[r].maxHulls},
                          {"proved", proof.proved},
                          {"mostHulls", proof.mostHulls},
                          {"coarsestGrid", proof.coarsestGrid},
@@ -248,9 +251,6 @@ desktop::HullSearchResult proveOnHulls(const PlanTrack& track, const TrackRun& s
                          {"flies", proof.flies},
                          {"outgrown", proof.outgrown},
                          {"followed", proof.followed}});
-        if (proof.proved) {
-            break;
-        }
     }
     out["proof"] = {
         {"proved", proof.proved}, {"framesSimulated", proof.framesSimulated}, {"tries", tries}};

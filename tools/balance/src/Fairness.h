@@ -28,10 +28,13 @@ struct FairnessLimits {
     std::size_t largeStates = 1500000;
     float grid = 0.125f;  // pixels: states this close are taken as one
     int planBudget = 20000;
-    // The proof on hulls (TrackSearch.h) where the grid's search found nothing: the cell sizes
-    // tried in turn, and the hulls a frame may hold before its cells grow.
-    float hullGrids[1] = {1.0f};
+    // The proof on hulls (TrackSearch.h) where the grid's search found no survivor: its cells,
+    // the hulls a frame may hold, and, where they outgrew that, the second try's room and
+    // largest cells (0: no second try).
+    float hullGrid = 1.0f;
     std::size_t maxHulls = 100000;
+    std::size_t largeHulls = 400000;
+    float largeHullGrid = 8.0f;
 };
 
 struct DeathCase {
