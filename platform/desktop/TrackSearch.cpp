@@ -656,23 +656,20 @@ void collide(sim::Hero& hero, const sim::BoxView& view, sim::Motion& motion, flo
             continue;
         }
 
-        // The side first: on each side the overlap is monotone in the position. The vertical
-        // overlap is written down as it is; of the horizontal one only as much as the pass
-        // uses: its value up to one more than the vertical's (past that it only says "more").
+        // The side first: on each side the overlap (before its sign) is monotone in the
+        // position. The vertical overlap is written down as it is; of the horizontal one only
+        // as much as the pass uses: its value up to one more than the vertical's size (past
+        // that it only says "more", and the pass resolves vertically without it).
         const bool rightOf = turns.is(kVarX, p.x > box.pos.x);
-        int ox = static_cast<int>(heroSize.width / 2.0f + box.size.width / 2.0f -
-                                  std::fabs(p.x - box.pos.x));
-        if (!rightOf) {
-            ox = -ox;
-        }
+        const int overlapX = static_cast<int>(heroSize.width / 2.0f + box.size.width / 2.0f -
+                                              std::fabs(p.x - box.pos.x));
         const bool above = turns.is(kVarY, p.y > box.pos.y);
-        int oy =
+        const int overlapY =
             turns.count(kVarY, static_cast<int>(heroSize.height / 2.0f + box.size.height / 2.0f -
                                                 std::fabs(p.y - box.pos.y)));
-        if (!above) {
-            oy = -oy;
-        }
-        turns.count(kVarX, std::min(std::abs(ox), std::abs(oy) + 1));
+        const int ox = rightOf ? overlapX : -overlapX;
+        const int oy = above ? overlapY : -overlapY;
+        turns.count(kVarX, std::min(overlapX, std::abs(oy) + 1));
 
         bool resolveVertically = false;
         if (std::abs(ox) < std::abs(oy) && !blocked) {
