@@ -225,7 +225,7 @@ def fairness_section(data, out_dir, keep):
         "box, which rounds twice, is played float by float where it is that close to a box). "
         "Every state the search could reach is in some hull, so when every hull dies, no "
         "input does; too many hulls join into cells of up to 4 pixels, and past that the "
-        "proof gives up. It covers the inputs the search tries: one finger change a frame, a "
+        "proof tries once more with four times the room and cells of up to 8, then gives up. It covers the inputs the search tries: one finger change a frame, a "
         "jump press a tap (hero 2's held for the glide). *Undecided* "
         "only where a search's limit of states cut it before it could answer; column "
         "*search* names the limit.\n")
