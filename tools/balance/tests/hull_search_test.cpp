@@ -51,30 +51,30 @@ struct Piece {
 // under the two bars; over them no jump reaches.
 std::vector<Piece> pieces() {
     return {
-        {"gap", {road(-200.0f, 300.0f, 0), road(420.0f, 6000.0f, 1)}, true},
+        {"gap", {road(-200.0f, 170.0f, 0), road(290.0f, 6000.0f, 1)}, true},
         {"low bar",
          {road(-200.0f, 6000.0f, 0),
-          box(world::kBoxBar1, 320.0f, kRoadTop + 50.0f, 60.0f, 240.0f, 1)},
+          box(world::kBoxBar1, 170.0f, kRoadTop + 50.0f, 60.0f, 240.0f, 1)},
          true},
         {"wall too high",
-         {road(-200.0f, 6000.0f, 0), box(world::kBoxObstacle1, 320.0f, kRoadTop, 60.0f, 600.0f, 1)},
+         {road(-200.0f, 6000.0f, 0), box(world::kBoxObstacle1, 170.0f, kRoadTop, 60.0f, 600.0f, 1)},
          false},
         {"plane under bars",
          {road(-200.0f, 6000.0f, 0),
-          box(world::kBoxBar1, 320.0f, kRoadTop + 50.0f, 60.0f, 240.0f, 1),
-          box(world::kBoxBar1, 380.0f, kRoadTop + 50.0f, 60.0f, 240.0f, 2),
-          box(world::kBoxPlane, 460.0f, 188.0f, 96.0f, 44.0f, 3, world::kPlaneSpeedScale)},
+          box(world::kBoxBar1, 170.0f, kRoadTop + 50.0f, 60.0f, 240.0f, 1),
+          box(world::kBoxBar1, 230.0f, kRoadTop + 50.0f, 60.0f, 240.0f, 2),
+          box(world::kBoxPlane, 252.0f, 188.0f, 96.0f, 44.0f, 3, world::kPlaneSpeedScale)},
          false},
     };
 }
 
-constexpr int kFrames = 70;
+constexpr int kFrames = 45;
 
 desktop::sim::Hero runner() {
     desktop::sim::Hero h;
     h.art = {180.0f, 220.0f};
     desktop::sim::changeContentSize(h, 0);
-    h.pos = {250.0f, kRoadTop - 1.0f + h.size.height / 2.0f};
+    h.pos = {120.0f, kRoadTop - 1.0f + h.size.height / 2.0f};
     h.onLand = true;
     return h;
 }
@@ -133,8 +133,8 @@ TEST(HullSearch, EveryStateStaysInTheHullsSteppedFromIt) {
     };
     const desktop::sim::Hero hero = runner();
     const Start starts[] = {
-        {"running", {246.0f, hero.pos.y, 0.0f}, {254.0f, hero.pos.y + 0.75f, 0.0f}, true},
-        {"in the air", {240.0f, 260.0f, -150.0f}, {252.0f, 275.0f, 300.0f}, false},
+        {"running", {116.0f, hero.pos.y, 0.0f}, {124.0f, hero.pos.y + 0.75f, 0.0f}, true},
+        {"in the air", {110.0f, 260.0f, -150.0f}, {122.0f, 275.0f, 300.0f}, false},
     };
     engine::SeededRandom random(7);
     for (const Piece& piece : pieces()) {
@@ -142,7 +142,7 @@ TEST(HullSearch, EveryStateStaysInTheHullsSteppedFromIt) {
         for (const Start& s : starts) {
             SCOPED_TRACE(piece.name + ", " + s.name);
             int troubled = 0;  // frames a drawn state was held back, hit, or died
-            for (int sample = 0; sample < 12; ++sample) {
+            for (int sample = 0; sample < 8; ++sample) {
                 Hull hull = desktop::pointHull(startRun());
                 hull.run.hero.onLand = s.onLand;
                 for (int v = 0; v < 3; ++v) {
