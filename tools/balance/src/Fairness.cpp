@@ -523,7 +523,8 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         out["stateLimit"] = limits.largeStates;
     }
     // Merging states that only nearly agree may lose the one way out: a piece is called
-    // unavoidable only by the search that merges states equal in every field.
+    // unavoidable only by the proof on hulls, which loses no state, or by the search that
+    // merges states equal in every field.
     bool gridOnly = false;
     bool proved = false;
     int provedDeath = -1;
