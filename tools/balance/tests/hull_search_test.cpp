@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -229,8 +228,6 @@ TEST(HullSearch, ProvesOnlyWhatNoInputPasses) {
             EXPECT_TRUE(proof.proved);
             EXPECT_GT(proof.mostHulls, 1u);
         }
-        std::printf("%s: %zu hulls at most, %llu frames played\n", piece.name.c_str(),
-                    proof.mostHulls, static_cast<unsigned long long>(proof.framesSimulated));
     }
 }
 
