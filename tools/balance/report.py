@@ -216,7 +216,7 @@ def fairness_section(data, out_dir, keep):
         "grid may merge a state that lives into one that dies, so the grid's verdict is not a "
         "proof; the exact search needs far more states than the limit allows), *proved on hulls* "
         "when the proof below found that no input lives. The proof, tried wherever the grid's "
-        "search found no survivor: for each cell of a pixel it keeps, instead of one state, "
+        "search found no survivor (complete, or cut at its limit: the proof loses no state): for each cell of a pixel it keeps, instead of one state, "
         "the hull of all its states (every field but the hero's x, y and speed equal, those "
         "three as the least and greatest of them), plays each frame on the hull's corners with "
         "every branch the frame takes on x, y or speed written down, and splits the hull where "
@@ -227,8 +227,8 @@ def fairness_section(data, out_dir, keep):
         "input does; too many hulls join into cells of up to 4 pixels, and past that the "
         "proof tries once more with four times the room and cells of up to 8, then gives up. It covers the inputs the search tries: one finger change a frame, a "
         "jump press a tap (hero 2's held for the glide). *Undecided* "
-        "only where a search's limit of states cut it before it could answer; column "
-        "*search* names the limit.\n")
+        "only where a search's limit of states cut it before it could answer and the proof "
+        "proved nothing; column *search* names the limit and what the proof found.\n")
     counts = {}
     for d in deaths:
         v = verdict_name(d)

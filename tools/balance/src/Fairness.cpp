@@ -528,9 +528,9 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     bool gridOnly = false;
     bool proved = false;
     int provedDeath = -1;
-    if (!first.found && first.complete && limits.grid > 0.0f) {
-        // The proof on hulls first: where every hull dies, no state the grid merged away could
-        // have lived, and the exact search is not needed.
+    if (!first.found && limits.grid > 0.0f && (first.complete || limits.proveWhereCut)) {
+        // The proof on hulls first: where every hull dies, no state the grid merged away (or the
+        // search's limit dropped) could have lived, and the exact search is not needed.
         const desktop::HullSearchResult proof = proveOnHulls(track, start, through, limits, out);
         simulated += proof.framesSimulated;
         proved = proof.proved;

@@ -35,6 +35,9 @@ struct FairnessLimits {
     std::size_t maxHulls = 100000;
     std::size_t largeHulls = 400000;
     float largeHullGrid = 8.0f;
+    // The proof also where the grid's search was cut with nothing found: it keeps every state
+    // in some hull, so what the cut dropped cannot weaken it.
+    bool proveWhereCut = true;
 };
 
 struct DeathCase {

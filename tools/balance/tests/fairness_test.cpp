@@ -47,7 +47,11 @@ TEST(Fairness, AFirstDeathIsDecidedOnAReplicaThatFollowsTheGame) {
             return !v.value("why", "").empty();
         }
         if (verdict != "avoidable") {
-            return verdict.starts_with("unavoidable") && v.value("complete", false);
+            // Unavoidable by a complete search, or by the proof on hulls, which may follow a
+            // search its limit cut.
+            return verdict.starts_with("unavoidable") &&
+                   (v.value("complete", false) ||
+                    (v.contains("proof") && v["proof"].value("proved", false)));
         }
         const nlohmann::json game =
             balance::checkSurvival(v["survivalRecording"].get<std::string>(), death.deathFrame,
