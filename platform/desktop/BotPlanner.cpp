@@ -240,8 +240,7 @@ void PlanTrack::setTrackEnd(const sim::Hero& hero, float trackEnd, int k) {
     }
 }
 
-bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::StepEvents& events,
-             std::vector<sim::Box>& near, bool& trouble) {
+void frameActions(const PlanTrack& t, TrackRun& run, int k, sim::Input input) {
     sim::Hero& hero = run.hero;
     if (run.jumpReleaseAt == k) {
         run.jumpReleaseAt = -1;
@@ -258,7 +257,34 @@ bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::St
     const float d = run.motion.speed * step;
     run.extraShift += d - t.scroll[static_cast<std::size_t>(k)];
     sim::rampSpeed(run.motion);
+}
 
+void frameClose(TrackRun& run, int k, const sim::StepEvents& events) {
+    sim::Hero& hero = run.hero;
+    sim::controlStep(hero);
+    for (int i = 0; i < events.removedCount; ++i) {
+        if (run.removedCount < static_cast<int>(std::size(run.removed))) {
+            run.removed[run.removedCount++] = events.removed[i];
+        }
+    }
+    if (events.sinkBox >= 0 && run.sinkCount < static_cast<int>(std::size(run.sinks))) {
+        run.sinks[run.sinkCount++] = {static_cast<uint32_t>(events.sinkBox), k + 1, events.sinkTop};
+    }
+    if (hero.onBlock) {
+        ++run.blockedFrames;
+    }
+    if (hero.flying) {
+        run.flies = true;
+    }
+    // A box touched on the way down holds the hero a frame or two for nothing: a hold counts
+    // as trouble from its third frame.
+    run.heldFrames = hero.onBlock ? run.heldFrames + 1 : 0;
+}
+
+bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::StepEvents& events,
+             std::vector<sim::Box>& near, bool& trouble) {
+    frameActions(t, run, k, input);
+    sim::Hero& hero = run.hero;
     const std::size_t n = t.boxes.size();
     const auto frames = static_cast<std::size_t>(t.frames);
     const auto frame = static_cast<std::size_t>(k);
@@ -333,24 +359,7 @@ bool advance(const PlanTrack& t, TrackRun& run, int k, sim::Input input, sim::St
     }
     const sim::BoxView view{near.data(), near.size(), run.removed, run.removedCount};
     sim::heroStep(hero, view, run.motion, t.dt, t.screenWidth, events);
-    sim::controlStep(hero);
-    for (int i = 0; i < events.removedCount; ++i) {
-        if (run.removedCount < static_cast<int>(std::size(run.removed))) {
-            run.removed[run.removedCount++] = events.removed[i];
-        }
-    }
-    if (events.sinkBox >= 0 && run.sinkCount < static_cast<int>(std::size(run.sinks))) {
-        run.sinks[run.sinkCount++] = {static_cast<uint32_t>(events.sinkBox), k + 1, events.sinkTop};
-    }
-    if (hero.onBlock) {
-        ++run.blockedFrames;
-    }
-    if (hero.flying) {
-        run.flies = true;
-    }
-    // A box touched on the way down holds the hero a frame or two for nothing: a hold counts
-    // as trouble from its third frame.
-    run.heldFrames = hero.onBlock ? run.heldFrames + 1 : 0;
+    frameClose(run, k, events);
     trouble = hero.dead || events.hit || run.heldFrames >= kHoldTrouble;
     return !hero.dead;
 }

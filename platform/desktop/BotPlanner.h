@@ -146,6 +146,13 @@ float sunkY(const PlanTrack& track, const TrackRun& run, std::size_t i, int k, f
 // jump, which is a tap: the finger lifts in the next frame.
 bool pressGlides(const sim::Hero& hero);
 
+// Frame `k` of `track` for `run` up to the hero's step: the finger change `input` (a jump press
+// is a tap unless it glides), the frame's actions, the world's extra shift and the map's ramp.
+void frameActions(const PlanTrack& track, TrackRun& run, int k, sim::Input input);
+// The rest of frame `k` after the hero's step, which gave `events`: the control layer's step,
+// and what the step did to the track (removals, a sinking brick) and to the counters kept.
+void frameClose(TrackRun& run, int k, const sim::StepEvents& events);
+
 // Frame `k` of `track` for `run` with the finger change `input` (a jump press is a tap unless
 // it glides): the replica's whole frame. `near` is scratch space for the frame's boxes. False
 // when the hero died in it; `trouble` says whether the frame held the hero back, hit it or

@@ -15,8 +15,6 @@
 
 namespace desktop::sim {
 
-namespace {
-
 bool hasBurst(int type) {
     const world::BoxTypeInfo* info = world::boxTypeInfo(type);
     return info != nullptr && info->effect >= 0;
@@ -42,17 +40,6 @@ bool removedThisStep(const StepEvents& events, const Box& box) {
     return false;
 }
 
-// Whether the box's collision rectangle can meet `rect`: its picture's bounds widened by the
-// most any inset reaches past them, and a pixel for rounding. Most boxes of a frame's short list
-// fail this, and it spares them the inset lookup.
-bool mayTouch(const Box& box, const engine::Rect& rect) {
-    constexpr float kReach = world::kBoxInsetReach + 1.0f;
-    const float halfWidth = box.size.width / 2.0f + kReach;
-    const float halfHeight = box.size.height / 2.0f + kReach;
-    return box.pos.x + halfWidth >= rect.minX() && box.pos.x - halfWidth <= rect.maxX() &&
-           box.pos.y + halfHeight >= rect.minY() && box.pos.y - halfHeight <= rect.maxY();
-}
-
 void takeHit(Hero& hero, StepEvents& events, const Box& box) {
     if (hero.huge) {
         return;
@@ -67,12 +54,6 @@ void takeHit(Hero& hero, StepEvents& events, const Box& box) {
     }
 }
 
-void death(Hero& hero) {
-    updateState(hero, kHeroDead, false);
-    hero.dead = true;
-}
-
-// VXActor::collideWithGift: true when the box takes no part in physics.
 bool collideWithGift(Hero& hero, const Box& box, StepEvents& events) {
     const int type = box.type;
     if (type == world::kBoxDistanceBanner || type == world::kBoxBestBanner) {
@@ -121,7 +102,7 @@ bool collideWithGift(Hero& hero, const Box& box, StepEvents& events) {
     }
 }
 
-void updateGravityEffect(Hero& hero, float dt) {
+void gravityStep(Hero& hero, float dt) {
     const float t = dt >= kLongFrame ? kLongFrameStep : engine::usableSeconds(dt);
     if (hero.ignoreGravity) {
         return;
@@ -138,141 +119,27 @@ void updateGravityEffect(Hero& hero, float dt) {
     hero.speed = speed - gravity * t;
 }
 
-void updateCollide(Hero& hero, const BoxView& view, Motion& motion, float dt, StepEvents& events) {
-    bool blocked = false;
-    bool landed = false;
-    bool hardTouched = false;
-    bool lowTouched = false;
-
-    const engine::Vec2 start = hero.pos;
-    engine::Vec2 p = start;
-    const engine::Rect heroRect = hero.bounds();
-    const engine::Size heroSize = hero.size;
-
-    for (std::size_t i = 0; i < view.count; ++i) {
-        const Box& box = view.boxes[i];
-        if (!mayTouch(box, heroRect) || !boxRect(box).intersectsRect(heroRect) ||
-            view.isRemoved(box) || removedThisStep(events, box)) {
-            continue;
+void endStep(Hero& hero, const EdgesBefore& edges, float screenWidth) {
+    if (edges.offScreen) {
+        hero.ignoreGravity = true;
+        float x = hero.pos.x;
+        if (x < -kParkMargin) {
+            x = -kParkMargin;
+        } else if (x > screenWidth + kParkMargin) {
+            x = screenWidth + kParkMargin;
         }
-        const int type = box.type;
-        if (hero.type == kGliderHero) {
-            if (type == world::kBoxObstacle1 || type == world::kBoxObstacle2 ||
-                type == world::kBoxObstacle3 || type == world::kBoxSpring) {
-                hardTouched = true;
-            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
-                lowTouched = true;
-            }
-        }
-        if (collideWithGift(hero, box, events) || hero.flying || box.pervious) {
-            continue;
-        }
-
-        int ox = static_cast<int>(heroSize.width / 2.0f + box.size.width / 2.0f -
-                                  std::fabs(p.x - box.pos.x));
-        if (!(p.x > box.pos.x)) {
-            ox = -ox;
-        }
-        int oy = static_cast<int>(heroSize.height / 2.0f + box.size.height / 2.0f -
-                                  std::fabs(p.y - box.pos.y));
-        if (!(p.y > box.pos.y)) {
-            oy = -oy;
-        }
-
-        bool resolveVertically = false;
-        if (std::abs(ox) < std::abs(oy) && !blocked) {
-            if (ox == -1) {
-                blocked = true;
-                events.blockedBy = type;
-                events.troubleId = box.id;
-            } else if (hero.speed < 0.0f && type >= world::kBoxBar2) {
-                resolveVertically = true;
-            } else {
-                p.x += static_cast<float>(ox);
-                if (ox <= 0) {
-                    p.x += 1.0f;
-                    if (!hero.huge) {
-                        blocked = true;
-                        events.blockedBy = type;
-                        events.troubleId = box.id;
-                    }
-                    if (type == world::kBoxObstacle3) {
-                        takeHit(hero, events, box);
-                    }
-                }
-            }
-        }
-        if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landed) {
-            if (world::isRoadType(type)) {
-                if (hero.speed <= 0.0f) {
-                    p.y += static_cast<float>(oy);
-                    p.y += oy >= 0 ? -1.0f : 1.0f;
-                    landed = true;
-                    hero.speed = 0.0f;
-                }
-            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
-                blocked = true;
-                events.blockedBy = type;
-                events.troubleId = box.id;
-            } else {
-                // showCollideEffect: springs and bricks stay, everything else with a burst goes;
-                // a brick starts sinking.
-                if (type != world::kBoxSpring && type != world::kBoxBrick && hasBurst(type)) {
-                    markRemoved(events, box);
-                }
-                if (type == world::kBoxBrick && events.sinkBox < 0) {
-                    const int top = static_cast<int>(box.pos.y + box.size.height / 2.0f);
-                    if (top > 0) {
-                        events.sinkBox = static_cast<int>(box.id);
-                        events.sinkTop = top;
-                    }
-                }
-                p.y += static_cast<float>(oy);
-                if (type == world::kBoxSpring) {
-                    if (hero.speed <= 0.0f) {
-                        hero.speed = 0.0f;
-                        jump(hero, static_cast<float>(hero.baseJump) * kSpringLaunch);
-                        extraSpeed(motion, framesFor(kSpringBoostSeconds, dt), motion.springBoost);
-                        events.spring = true;
-                    }
-                } else if (type == world::kBoxObstacle3) {
-                    takeHit(hero, events, box);
-                } else if (hero.speed <= 0.0f) {
-                    hero.speed = 0.0f;
-                    jump(hero, static_cast<float>(hero.baseJump) * kBounceLaunch);
-                }
-            }
-        }
-        if (landed && blocked) {
-            break;
-        }
-    }
-
-    if (hero.state == kHeroGliding && lowTouched && !blocked) {
-        blocked = true;
-        events.blockedBy = world::kBoxBar1;
-    }
-    hero.onLand = landed;
-    hero.onBlock = blocked;
-
-    const float d = motion.speed * dt;
-    float m = 0.0f;
-    if (hero.onBlock) {
-        m = -d;
+        hero.pos = engine::Vec2(x, kParkY);
     } else {
-        if (hardTouched && hero.gravity < kHeroGravity) {
-            hero.gravity = kHeroGravity;
-        }
-        if (start.x < hero.maxLeftX) {
-            m = d / kHeroDriftShare;
-        } else if (start.x > hero.maxLeftX + kHeroDriftBand) {
-            m = -d / kHeroDriftShare;
-        }
+        hero.ignoreGravity = false;
     }
-    hero.pos = engine::Vec2(p.x + m, p.y);
+    if (edges.fellOff) {
+        hero.hp = 0;
+    }
+    if (hero.hp == 0) {
+        updateState(hero, kHeroDead, false);
+        hero.dead = true;
+    }
 }
-
-}  // namespace
 
 engine::Rect boxRect(const Box& box) {
     return VXBox::collisionRect(box.type, centredBounds(box.pos, box.size));
@@ -449,28 +316,11 @@ void heroStep(Hero& hero, const BoxView& boxes, Motion& motion, float dt, float 
     if (!std::isfinite(dt) || dt < 0.0f) {
         dt = 0.0f;
     }
-    const engine::Rect before = hero.bounds();
-    updateGravityEffect(hero, dt);
-    updateCollide(hero, boxes, motion, dt, events);
-
-    if (before.maxX() <= 0.0f || before.minX() >= screenWidth) {
-        hero.ignoreGravity = true;
-        float x = hero.pos.x;
-        if (x < -kParkMargin) {
-            x = -kParkMargin;
-        } else if (x > screenWidth + kParkMargin) {
-            x = screenWidth + kParkMargin;
-        }
-        hero.pos = engine::Vec2(x, kParkY);
-    } else {
-        hero.ignoreGravity = false;
-    }
-    if (before.maxX() <= 0.0f || before.maxY() <= 0.0f) {
-        hero.hp = 0;
-    }
-    if (hero.hp == 0) {
-        death(hero);
-    }
+    Unwatched watch;
+    const EdgesBefore edges = edgesBefore(hero, screenWidth, watch);
+    gravityStep(hero, dt);
+    contactPass(hero, boxes, motion, dt, events, watch);
+    endStep(hero, edges, screenWidth);
 }
 
 Motion mapMotion(float speed, int mode, uint64_t boostFrame, uint64_t nextFrame, float dt) {

@@ -406,13 +406,17 @@ TrackSearchResult searchAllInputs(const PlanTrack& track, const TrackRun& start,
 // height depends on both the height and the speed, so the second half starts from the box of
 // the first half's results (which holds them all) and splits that box on its own turns.
 //
+// The frame is the replica's own: the hero step's pieces (HeroSim.h) played with a watcher that
+// writes the turns down, and advance()'s start and end (BotPlanner.h). Only what the halves and
+// the box list need is written here.
+//
 // The contact pass is given every box of the frame that can reach the hull's x range, not the
 // short list advance() takes: the look ahead's tests hold advance() to the pass over every box,
 // and a box that meets no point of the hull changes nothing.
 
 namespace {
 
-enum HullVar : uint8_t { kVarX = 0, kVarY = 1, kVarV = 2 };
+enum HullVar : uint8_t { kVarX = sim::kTurnX, kVarY = sim::kTurnY, kVarV = sim::kTurnV };
 
 struct Turn {
     uint8_t var = 0;
@@ -438,110 +442,26 @@ FarEdge farEdge(float pos, float size) {
                 0x1p-21};
 }
 
+// The watcher of the hero step's pieces (HeroSim.h) that writes every turn down.
 struct Turns {
+    static constexpr bool kEveryTurn = true;
     std::vector<Turn> list;
-    bool is(HullVar v, bool value) {
+    bool is(uint8_t v, bool value) {
         list.push_back({v, false, value ? 1 : 0});
         return value;
     }
-    int count(HullVar v, int value) {
+    int count(uint8_t v, int value) {
         list.push_back({v, false, value});
         return value;
     }
-    // A comparison of the far edge `e` with `c` is about to be made.
-    void guard(HullVar v, const FarEdge& e, float c) {
+    // The far edge of a box centred at `pos` with `size` is about to be compared with `c`.
+    void guard(uint8_t v, float pos, float size, float c) {
+        const FarEdge e = farEdge(pos, size);
         const double at = static_cast<double>(c);
         const int g = e.monotone < at - e.slack ? -1 : e.monotone > at + e.slack ? 1 : 0;
         list.push_back({v, g == 0, g});
     }
 };
-
-bool hasBurst(int type) {
-    const world::BoxTypeInfo* info = world::boxTypeInfo(type);
-    return info != nullptr && info->effect >= 0;
-}
-
-void markRemoved(sim::StepEvents& events, const sim::Box& box) {
-    for (int i = 0; i < events.removedCount; ++i) {
-        if (events.removed[i] == box.id) {
-            return;
-        }
-    }
-    if (events.removedCount < static_cast<int>(std::size(events.removed))) {
-        events.removed[events.removedCount++] = box.id;
-    }
-}
-
-bool removedThisStep(const sim::StepEvents& events, const sim::Box& box) {
-    for (int i = 0; i < events.removedCount; ++i) {
-        if (events.removed[i] == box.id) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void takeHit(sim::Hero& hero, sim::StepEvents& events, const sim::Box& box) {
-    if (hero.huge) {
-        return;
-    }
-    events.hit = true;
-    events.hitBy = box.type;
-    events.troubleId = box.id;
-    if (hero.shield) {
-        hero.shield = false;
-    } else {
-        hero.hp = hero.hp - 1 < 0 ? 0 : hero.hp - 1;
-    }
-}
-
-// The replica's collideWithGift (HeroSim.cpp), which turns on nothing continuous.
-bool collideWithGift(sim::Hero& hero, const sim::Box& box, sim::StepEvents& events) {
-    const int type = box.type;
-    if (type == world::kBoxDistanceBanner || type == world::kBoxBestBanner) {
-        return true;
-    }
-    if (hero.flying && type > world::kBoxGoldRoad) {
-        markRemoved(events, box);
-        return true;
-    }
-    if (hero.huge && type > world::kBoxGoldRoad && type != world::kBoxSpring) {
-        markRemoved(events, box);
-    }
-    switch (type) {
-        case world::kBoxCoin:
-        case world::kBoxMagnetProp:
-        case world::kBoxGem:
-            markRemoved(events, box);
-            events.score += world::boxScore(type);
-            return true;
-        case world::kBoxFlightProp:
-            markRemoved(events, box);
-            events.score += world::boxScore(type);
-            events.flightProp = true;
-            hero.gravity = 0.0f;
-            hero.speed = 0.0f;
-            hero.flying = true;
-            sim::updateState(hero, kHeroFlying, false);
-            return true;
-        case world::kBoxGiantProp:
-            markRemoved(events, box);
-            events.score += world::boxScore(type);
-            sim::huge(hero, sim::framesFor(kGiantPropSeconds, static_cast<float>(1.0 / 60.0)));
-            return true;
-        case world::kBoxShieldProp:
-            markRemoved(events, box);
-            events.score += world::boxScore(type);
-            hero.shield = true;
-            return true;
-        case world::kBoxPlane:
-            markRemoved(events, box);
-            takeHit(hero, events, box);
-            return true;
-        default:
-            return false;
-    }
-}
 
 // What the first half of a frame leaves for the second.
 struct HalfFrame {
@@ -557,210 +477,20 @@ void frameStart(const PlanTrack& t, TrackRun& run, int k, sim::Input input, Turn
     // A press jumps only from a speed of nought or with an air jump left (sim::jump).
     turns.is(kVarV, hero.speed < 0.0f);
     turns.is(kVarV, hero.speed > 0.0f);
-    if (run.jumpReleaseAt == k) {
-        run.jumpReleaseAt = -1;
-        sim::applyInput(hero, sim::Input::JumpUp);
-    }
-    if (input == sim::Input::JumpDown && !hero.jumpHeld && !pressGlides(hero)) {
-        run.jumpReleaseAt = k + 1;
-    }
-    if (input != sim::Input::None) {
-        sim::applyInput(hero, input);
-    }
-    sim::actionStep(hero, run.motion);
-    const float step = t.dt >= 0.0f ? std::min(t.dt, world::kMaxFrameTime) : 0.0f;
-    const float d = run.motion.speed * step;
-    run.extraShift += d - t.scroll[static_cast<std::size_t>(k)];
-    sim::rampSpeed(run.motion);
+    frameActions(t, run, k, input);
     half.alive = !hero.dead;
     if (!half.alive) {
         return;
     }
-    const FarEdge right = farEdge(hero.pos.x, hero.size.width);
-    const FarEdge top = farEdge(hero.pos.y, hero.size.height);
-    const engine::Rect before = hero.bounds();
-    turns.guard(kVarX, right, 0.0f);
-    turns.is(kVarX, before.minX() >= t.screenWidth);
-    turns.guard(kVarY, top, 0.0f);
-    half.offScreen = before.maxX() <= 0.0f || before.minX() >= t.screenWidth;
-    half.fellOff = before.maxX() <= 0.0f || before.maxY() <= 0.0f;
-    // The replica's gravity (updateGravityEffect), whose height and speed grow with the height
-    // and speed they start from.
+    const sim::EdgesBefore edges = sim::edgesBefore(hero, t.screenWidth, turns);
+    half.offScreen = edges.offScreen;
+    half.fellOff = edges.fellOff;
+    // Gravity's height and speed grow with the height and speed they start from.
     float dt = t.dt;
     if (!std::isfinite(dt) || dt < 0.0f) {
         dt = 0.0f;
     }
-    const float ts = dt >= kLongFrame ? kLongFrameStep : engine::usableSeconds(dt);
-    if (hero.ignoreGravity) {
-        return;
-    }
-    if (hero.onLand) {
-        hero.speed = 0.0f;
-        hero.jumpCount = 0;
-        sim::updateState(hero, kHeroRunning, false);
-        return;
-    }
-    const float speed = hero.speed;
-    const float gravity = hero.gravity;
-    hero.pos.y = hero.pos.y + speed * ts - gravity * 0.5f * ts * ts;
-    hero.speed = speed - gravity * ts;
-}
-
-// The replica's contact pass (updateCollide), with the turns written down.
-void collide(sim::Hero& hero, const sim::BoxView& view, sim::Motion& motion, float dt,
-             sim::StepEvents& events, Turns& turns) {
-    bool blocked = false;
-    bool landed = false;
-    bool hardTouched = false;
-    bool lowTouched = false;
-
-    const engine::Vec2 start = hero.pos;
-    engine::Vec2 p = start;
-    const engine::Rect heroRect = hero.bounds();
-    const FarEdge right = farEdge(start.x, hero.size.width);
-    const FarEdge top = farEdge(start.y, hero.size.height);
-    const engine::Size heroSize = hero.size;
-
-    for (std::size_t i = 0; i < view.count; ++i) {
-        const sim::Box& box = view.boxes[i];
-        // The replica's quick test (mayTouch) and Rect::intersectsRect, comparison by comparison.
-        constexpr float kReach = world::kBoxInsetReach + 1.0f;
-        const float halfWidth = box.size.width / 2.0f + kReach;
-        const float halfHeight = box.size.height / 2.0f + kReach;
-        const engine::Rect r = sim::boxRect(box);
-        bool meets = turns.is(kVarX, box.pos.x + halfWidth >= heroRect.minX());
-        turns.guard(kVarX, right, box.pos.x - halfWidth);
-        meets = (box.pos.x - halfWidth <= heroRect.maxX()) && meets;
-        meets = turns.is(kVarY, box.pos.y + halfHeight >= heroRect.minY()) && meets;
-        turns.guard(kVarY, top, box.pos.y - halfHeight);
-        meets = (box.pos.y - halfHeight <= heroRect.maxY()) && meets;
-        meets = !turns.is(kVarX, r.maxX() < heroRect.minX()) && meets;
-        turns.guard(kVarX, right, r.minX());
-        meets = !(heroRect.maxX() < r.minX()) && meets;
-        meets = !turns.is(kVarY, r.maxY() < heroRect.minY()) && meets;
-        turns.guard(kVarY, top, r.minY());
-        meets = !(heroRect.maxY() < r.minY()) && meets;
-        if (!meets || view.isRemoved(box) || removedThisStep(events, box)) {
-            continue;
-        }
-        const int type = box.type;
-        if (hero.type == kGliderHero) {
-            if (type == world::kBoxObstacle1 || type == world::kBoxObstacle2 ||
-                type == world::kBoxObstacle3 || type == world::kBoxSpring) {
-                hardTouched = true;
-            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
-                lowTouched = true;
-            }
-        }
-        if (collideWithGift(hero, box, events) || hero.flying || box.pervious) {
-            continue;
-        }
-
-        // The side first: on each side the overlap (before its sign) is monotone in the
-        // position. The vertical overlap is written down as it is; of the horizontal one only
-        // as much as the pass uses: its value up to one more than the vertical's size (past
-        // that it only says "more", and the pass resolves vertically without it).
-        const bool rightOf = turns.is(kVarX, p.x > box.pos.x);
-        const int overlapX = static_cast<int>(heroSize.width / 2.0f + box.size.width / 2.0f -
-                                              std::fabs(p.x - box.pos.x));
-        const bool above = turns.is(kVarY, p.y > box.pos.y);
-        const int overlapY =
-            turns.count(kVarY, static_cast<int>(heroSize.height / 2.0f + box.size.height / 2.0f -
-                                                std::fabs(p.y - box.pos.y)));
-        const int ox = rightOf ? overlapX : -overlapX;
-        const int oy = above ? overlapY : -overlapY;
-        turns.count(kVarX, std::min(overlapX, std::abs(oy) + 1));
-
-        bool resolveVertically = false;
-        if (std::abs(ox) < std::abs(oy) && !blocked) {
-            if (ox == -1) {
-                blocked = true;
-                events.blockedBy = type;
-                events.troubleId = box.id;
-            } else if (turns.is(kVarV, hero.speed < 0.0f) && type >= world::kBoxBar2) {
-                resolveVertically = true;
-            } else {
-                p.x += static_cast<float>(ox);
-                if (ox <= 0) {
-                    p.x += 1.0f;
-                    if (!hero.huge) {
-                        blocked = true;
-                        events.blockedBy = type;
-                        events.troubleId = box.id;
-                    }
-                    if (type == world::kBoxObstacle3) {
-                        takeHit(hero, events, box);
-                    }
-                }
-            }
-        }
-        if ((std::abs(ox) > std::abs(oy) || resolveVertically) && !landed) {
-            if (world::isRoadType(type)) {
-                if (turns.is(kVarV, hero.speed <= 0.0f)) {
-                    p.y += static_cast<float>(oy);
-                    p.y += oy >= 0 ? -1.0f : 1.0f;
-                    landed = true;
-                    hero.speed = 0.0f;
-                }
-            } else if (type == world::kBoxBar1 || type == world::kBoxBar2) {
-                blocked = true;
-                events.blockedBy = type;
-                events.troubleId = box.id;
-            } else {
-                if (type != world::kBoxSpring && type != world::kBoxBrick && hasBurst(type)) {
-                    markRemoved(events, box);
-                }
-                if (type == world::kBoxBrick && events.sinkBox < 0) {
-                    const int boxTop = static_cast<int>(box.pos.y + box.size.height / 2.0f);
-                    if (boxTop > 0) {
-                        events.sinkBox = static_cast<int>(box.id);
-                        events.sinkTop = boxTop;
-                    }
-                }
-                p.y += static_cast<float>(oy);
-                if (type == world::kBoxSpring) {
-                    if (turns.is(kVarV, hero.speed <= 0.0f)) {
-                        hero.speed = 0.0f;
-                        sim::jump(hero, static_cast<float>(hero.baseJump) * kSpringLaunch);
-                        sim::extraSpeed(motion, sim::framesFor(kSpringBoostSeconds, dt),
-                                        motion.springBoost);
-                        events.spring = true;
-                    }
-                } else if (type == world::kBoxObstacle3) {
-                    takeHit(hero, events, box);
-                } else if (turns.is(kVarV, hero.speed <= 0.0f)) {
-                    hero.speed = 0.0f;
-                    sim::jump(hero, static_cast<float>(hero.baseJump) * kBounceLaunch);
-                }
-            }
-        }
-        if (landed && blocked) {
-            break;
-        }
-    }
-
-    if (hero.state == kHeroGliding && lowTouched && !blocked) {
-        blocked = true;
-        events.blockedBy = world::kBoxBar1;
-    }
-    hero.onLand = landed;
-    hero.onBlock = blocked;
-
-    const float d = motion.speed * dt;
-    float m = 0.0f;
-    if (hero.onBlock) {
-        m = -d;
-    } else {
-        if (hardTouched && hero.gravity < kHeroGravity) {
-            hero.gravity = kHeroGravity;
-        }
-        if (turns.is(kVarX, start.x < hero.maxLeftX)) {
-            m = d / kHeroDriftShare;
-        } else if (turns.is(kVarX, start.x > hero.maxLeftX + kHeroDriftBand)) {
-            m = -d / kHeroDriftShare;
-        }
-    }
-    hero.pos = engine::Vec2(p.x + m, p.y);
+    sim::gravityStep(hero, dt);
 }
 
 // The rest of advance() from the contact pass on, over the boxes `reach` (track indices in array
@@ -788,43 +518,10 @@ bool frameEnd(const PlanTrack& t, TrackRun& run, int k, const HalfFrame& half,
             dt = 0.0f;
         }
         const sim::BoxView view{near.data(), near.size(), run.removed, run.removedCount};
-        collide(hero, view, run.motion, dt, events, turns);
-        if (half.offScreen) {
-            hero.ignoreGravity = true;
-            float x = hero.pos.x;
-            if (x < -kParkMargin) {
-                x = -kParkMargin;
-            } else if (x > t.screenWidth + kParkMargin) {
-                x = t.screenWidth + kParkMargin;
-            }
-            hero.pos = engine::Vec2(x, kParkY);
-        } else {
-            hero.ignoreGravity = false;
-        }
-        if (half.fellOff) {
-            hero.hp = 0;
-        }
-        if (hero.hp == 0) {
-            sim::updateState(hero, kHeroDead, false);
-            hero.dead = true;
-        }
+        sim::contactPass(hero, view, run.motion, dt, events, turns);
+        sim::endStep(hero, {half.offScreen, half.fellOff}, t.screenWidth);
     }
-    sim::controlStep(hero);
-    for (int i = 0; i < events.removedCount; ++i) {
-        if (run.removedCount < static_cast<int>(std::size(run.removed))) {
-            run.removed[run.removedCount++] = events.removed[i];
-        }
-    }
-    if (events.sinkBox >= 0 && run.sinkCount < static_cast<int>(std::size(run.sinks))) {
-        run.sinks[run.sinkCount++] = {static_cast<uint32_t>(events.sinkBox), k + 1, events.sinkTop};
-    }
-    if (hero.onBlock) {
-        ++run.blockedFrames;
-    }
-    if (hero.flying) {
-        run.flies = true;
-    }
-    run.heldFrames = hero.onBlock ? run.heldFrames + 1 : 0;
+    frameClose(run, k, events);
     return !hero.dead;
 }
 
