@@ -206,7 +206,7 @@ def fairness_section(data, out_dir, keep):
         "grid only looks for a way: what it finds must live when played exactly, and finding "
         "nothing proves nothing); where no coarse way lived past a frame, the search on the "
         "eighth-pixel grid to just that frame with ten times the room, whose finding nothing "
-        "there means nothing lives five seconds past the death. A sequence found by any stage and played again exactly on "
+        "there means nothing lives five seconds past the death; and where the first search was cut with nothing found and the proof below proved nothing, stage five's coarse grids from the checkpoint. A sequence found by any stage and played again exactly on "
         "the replica makes the death **avoidable** (a miss of the bot); its inputs are played "
         "in the game itself too (column *in game*: the game passes the piece with them; the "
         "track after a coin taken elsewhere may come out differently, as coins' bursts draw "

@@ -98,7 +98,7 @@ nlohmann::json examineDeaths(const Settings& settings, const std::vector<nlohman
         limits.maxStates = 40000;
         limits.largeStates = 0;
         limits.largeHulls = 0;
-        limits.proveWhereCut = false;
+        limits.examineWhereCut = false;
     }
     std::vector<Job> jobs;
     for (const Case& c : cases) {

@@ -528,7 +528,7 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     bool gridOnly = false;
     bool proved = false;
     int provedDeath = -1;
-    if (!first.found && limits.grid > 0.0f && (first.complete || limits.proveWhereCut)) {
+    if (!first.found && limits.grid > 0.0f && (first.complete || limits.examineWhereCut)) {
         // The proof on hulls first: where every hull dies, no state the grid merged away (or the
         // search's limit dropped) could have lived, and the exact search is not needed.
         const desktop::HullSearchResult proof = proveOnHulls(track, start, through, limits, out);
@@ -557,27 +557,6 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     out["complete"] = first.complete;
     out["mostStates"] = first.mostStates;
     out["framesSimulated"] = simulated;
-    if (!first.found) {
-        out["verdict"] = !first.complete ? "undecided"
-                         : gridOnly      ? "unavoidableOnGrid"
-                                         : "unavoidable";
-        if (!first.complete) {
-            out["why"] = "the search was cut at its limit of " +
-                         std::to_string(out.value("stateLimit", limits.maxStates)) + " states";
-        } else if (gridOnly) {
-            out["why"] =
-                "no survivor with states merged on the grid; the exact search was cut at " +
-                std::to_string(limits.maxStates) + " states";
-        }
-        out["latestDeathFrame"] =
-            static_cast<int64_t>(checkpoint) + (proved ? provedDeath : first.latestDeath);
-        if (proved) {
-            out["verdict"] = "unavoidable";
-            out["why"] = "proved on hulls: no input lives to 30 frames past the death";
-        }
-        out["recording"] = cutRecording(death.recording, deathFrame + 120);
-        return out;
-    }
     // A way past the piece and on for five seconds: the inputs, and the session to where the
     // search began followed by them, which the game replays.
     const auto passWith = [&](const std::vector<PlanStep>& steps, bool flies, int stage) {
@@ -604,6 +583,64 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         dropChecksFrom(survival, begin);
         out["survivalRecording"] = desktop::formatRecording(survival);
     };
+    // A search's survivors count once one of them lives when played exactly from where the
+    // search began; the first that does passes the piece.
+    const auto passByAPathThatLives = [&](const desktop::TrackSearchResult& r,
+                                          const TrackRun* origin, int begin, int stage) {
+        for (const std::vector<PlanStep>& path : r.paths) {
+            int died = -1;
+            const TrackRun run = desktop::playPath(track, *origin, begin, frames, path, died);
+            if (died < 0) {
+                from = begin;
+                searchStart = origin;
+                passWith(path, r.byFlight || run.flies, stage);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!first.found) {
+        out["verdict"] = !first.complete ? "undecided"
+                         : gridOnly      ? "unavoidableOnGrid"
+                                         : "unavoidable";
+        if (!first.complete) {
+            out["why"] = "the search was cut at its limit of " +
+                         std::to_string(out.value("stateLimit", limits.maxStates)) + " states" +
+                         (limits.examineWhereCut
+                              ? "; on grids of 1 and 4 pixels no way lived when played exactly"
+                              : "");
+        } else if (gridOnly) {
+            out["why"] =
+                "no survivor with states merged on the grid; the exact search was cut at " +
+                std::to_string(limits.maxStates) + " states";
+        }
+        out["latestDeathFrame"] =
+            static_cast<int64_t>(checkpoint) + (proved ? provedDeath : first.latestDeath);
+        if (proved) {
+            out["verdict"] = "unavoidable";
+            out["why"] = "proved on hulls: no input lives to 30 frames past the death";
+        }
+        if (!first.complete && !proved && limits.examineWhereCut) {
+            // Cut with nothing found and not proved: a way looked for on the coarse grids, as
+            // stage five looks, from the checkpoint to five seconds past the death.
+            for (const float coarse : kCoarseGrids) {
+                desktop::TrackSearchLimits wide = searchLimits;
+                wide.grid = coarse;
+                wide.paths = 8;
+                const desktop::TrackSearchResult r =
+                    desktop::searchAllInputs(track, start, 0, frames, wide);
+                simulated += r.framesSimulated;
+                out["framesSimulated"] = simulated;
+                if (passByAPathThatLives(r, &start, 0, 5)) {
+                    out["coarseGrid"] = coarse;
+                    return out;
+                }
+            }
+            out["coarseGrids"] = kCoarseGrids;
+        }
+        out["recording"] = cutRecording(death.recording, deathFrame + 120);
+        return out;
+    }
     // Stage two: from the survivors, the bot's look ahead with a large budget on to five
     // seconds past the death.
     desktop::Planner planner;
@@ -686,22 +723,6 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         passWith(ways.front().steps, first.byFlight || ways.front().run.flies, 3);
         return out;
     }
-    // A search's survivors count once one of them lives when played exactly from where the
-    // search began; the first that does passes the piece.
-    const auto passByAPathThatLives = [&](const desktop::TrackSearchResult& r,
-                                          const TrackRun* origin, int begin, int stage) {
-        for (const std::vector<PlanStep>& path : r.paths) {
-            int died = -1;
-            const TrackRun run = desktop::playPath(track, *origin, begin, frames, path, died);
-            if (died < 0) {
-                from = begin;
-                searchStart = origin;
-                passWith(path, r.byFlight || run.flies, stage);
-                return true;
-            }
-        }
-        return false;
-    };
     // Stage four, the answer: the complete search to five seconds past the death, from where
     // the piece was passed and, when nothing lives from there, from the checkpoint.
     const desktop::TrackSearchLimits& whole = searchLimits;

@@ -35,9 +35,10 @@ struct FairnessLimits {
     std::size_t maxHulls = 100000;
     std::size_t largeHulls = 400000;
     float largeHullGrid = 8.0f;
-    // The proof also where the grid's search was cut with nothing found: it keeps every state
-    // in some hull, so what the cut dropped cannot weaken it.
-    bool proveWhereCut = true;
+    // Where the grid's search was cut with nothing found: the proof on hulls (it keeps every
+    // state in some hull, so what the cut dropped cannot weaken it), then a way looked for on
+    // coarse grids.
+    bool examineWhereCut = true;
 };
 
 struct DeathCase {
