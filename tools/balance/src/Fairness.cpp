@@ -599,6 +599,30 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         }
         return false;
     };
+    // Stage five's search: every input to five seconds past the death with states merged on the
+    // coarse grids, from each of the first `count` frames of `begins`; true once a way found
+    // lived when played exactly (the piece is then passed). `latest` takes the frame the last
+    // hero alive died in.
+    const auto passOnCoarseGrids = [&](const int* begins, int count, int& latest) {
+        for (const float coarse : kCoarseGrids) {
+            desktop::TrackSearchLimits wide = searchLimits;
+            wide.grid = coarse;
+            for (int b = 0; b < count; ++b) {
+                const int begin = begins[b];
+                const TrackRun* origin = begin == 0 ? &start : &late;
+                const desktop::TrackSearchResult r =
+                    desktop::searchAllInputs(track, *origin, begin, frames, wide);
+                simulated += r.framesSimulated;
+                latest = std::max(latest, r.latestDeath);
+                if (passByAPathThatLives(r, origin, begin, 5)) {
+                    out["coarseGrid"] = coarse;
+                    return true;
+                }
+            }
+        }
+        out["coarseGrids"] = kCoarseGrids;
+        return false;
+    };
     if (!first.found) {
         out["verdict"] = !first.complete ? "undecided"
                          : gridOnly      ? "unavoidableOnGrid"
@@ -623,20 +647,13 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
         if (!first.complete && !proved && limits.examineWhereCut) {
             // Cut with nothing found and not proved: a way looked for on the coarse grids, as
             // stage five looks, from the checkpoint to five seconds past the death.
-            for (const float coarse : kCoarseGrids) {
-                desktop::TrackSearchLimits wide = searchLimits;
-                wide.grid = coarse;
-                wide.paths = 8;
-                const desktop::TrackSearchResult r =
-                    desktop::searchAllInputs(track, start, 0, frames, wide);
-                simulated += r.framesSimulated;
-                out["framesSimulated"] = simulated;
-                if (passByAPathThatLives(r, &start, 0, 5)) {
-                    out["coarseGrid"] = coarse;
-                    return out;
-                }
+            const int fromCheckpoint[1] = {0};
+            int latest = -1;
+            const bool passed = passOnCoarseGrids(fromCheckpoint, 1, latest);
+            out["framesSimulated"] = simulated;
+            if (passed) {
+                return out;
             }
-            out["coarseGrids"] = kCoarseGrids;
         }
         out["recording"] = cutRecording(death.recording, deathFrame + 120);
         return out;
@@ -751,23 +768,9 @@ nlohmann::json examineDeath(const DeathCase& death, const FairnessLimits& limits
     // lived when played exactly.
     if (!wholeComplete) {
         int coarseLatest = -1;  // the frame the last hero alive died in, when none lived
-        for (const float coarse : kCoarseGrids) {
-            desktop::TrackSearchLimits wide = whole;
-            wide.grid = coarse;
-            for (int b = 0; b < (from == 0 ? 1 : 2); ++b) {
-                const int begin = begins[b];
-                const TrackRun* origin = begin == 0 ? &start : &late;
-                const desktop::TrackSearchResult r =
-                    desktop::searchAllInputs(track, *origin, begin, frames, wide);
-                simulated += r.framesSimulated;
-                coarseLatest = std::max(coarseLatest, r.latestDeath);
-                if (passByAPathThatLives(r, origin, begin, 5)) {
-                    out["coarseGrid"] = coarse;
-                    return out;
-                }
-            }
+        if (passOnCoarseGrids(begins, from == 0 ? 1 : 2, coarseLatest)) {
+            return out;
         }
-        out["coarseGrids"] = kCoarseGrids;
         if (coarseLatest >= 0) {
             out["coarseLatestDeathFrame"] = static_cast<int64_t>(checkpoint) + coarseLatest;
         }
