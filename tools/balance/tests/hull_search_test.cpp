@@ -11,6 +11,7 @@
 #include "Display.h"
 #include "TrackSearch.h"
 #include "engine/Services.h"
+#include "track_kit.h"
 #include "world/VXWorldTables.h"
 
 namespace {
@@ -24,16 +25,7 @@ using desktop::sim::Input;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kRoadTop = 150.0f;
 
-Box box(int type, float left, float bottom, float w, float h, uint32_t id,
-        float speedScale = 1.0f) {
-    Box b;
-    b.pos = {left + w / 2.0f, bottom + h / 2.0f};
-    b.size = {w, h};
-    b.type = type;
-    b.id = id;
-    b.speedScale = speedScale;
-    return b;
-}
+using balancetest::box;
 
 Box road(float left, float right, uint32_t id) {
     return box(world::kBoxRoad, left, kRoadTop - 155.0f, right - left, 155.0f, id);

@@ -13,6 +13,7 @@
 #include "Jobs.h"
 #include "TrackSearch.h"
 #include "testkit.h"
+#include "track_kit.h"
 #include "world/VXWorldTables.h"
 
 namespace {
@@ -24,16 +25,7 @@ using desktop::sim::Input;
 
 constexpr float kDt = 1.0f / 60.0f;
 
-Box box(int type, float left, float bottom, float w, float h, uint32_t id,
-        float speedScale = 1.0f) {
-    Box b;
-    b.pos = {left + w / 2.0f, bottom + h / 2.0f};
-    b.size = {w, h};
-    b.type = type;
-    b.id = id;
-    b.speedScale = speedScale;
-    return b;
-}
+using balancetest::box;
 
 desktop::sim::Hero runner(float roadTop) {
     desktop::sim::Hero h;
